@@ -1,0 +1,161 @@
+// Map object record: the fixed record every map object has, its kinds, the small records
+// that travel with it, and the detail-data operations on it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/ansistring.h"
+#include "platform/rtl.h"
+
+namespace korvane {
+
+class TQelMapList;
+class TCanvas;
+
+//! Object kinds (the record's Tag).
+enum TQelObjectKind : Byte {
+  okPolygon = 0,
+  okLine = 1,
+  okPixel = 2,
+  okText = 3,
+  okBitmap = 4,
+  okBezier = 5,
+  okEllipse = 6,
+  okZametka = 7,
+  okGroup = 8,
+};
+
+//! Outline attributes (13 bytes on disk: Color, Style, Width, Flags).
+struct TQELMapPen {
+  TColor Color = 0;
+  Byte Style = 0;      //!< TPenStyle ordinal
+  Integer Width = 0;   //!< in map units
+  Integer Flags = 0;   //!< -1 custom line, 0 round ends, 1 square ends
+  friend bool operator==(const TQELMapPen&, const TQELMapPen&) = default;
+};
+
+//! Fill attributes (5 bytes on disk: Color, Style).
+struct TQELMapBrush {
+  TColor Color = 0;
+  Byte Style = 0;  //!< TBrushStyle ordinal
+  friend bool operator==(const TQELMapBrush&, const TQELMapBrush&) = default;
+};
+
+//! One vertex of a detail block.
+struct TQELMapPixel {
+  Single X = 0;
+  Single Y = 0;
+  friend bool operator==(const TQELMapPixel&, const TQELMapPixel&) = default;
+};
+
+//! A map point passed to and from map operations.
+struct TQelMapPoint {
+  Single X = 0;
+  Single Y = 0;
+  friend bool operator==(const TQelMapPoint&, const TQelMapPoint&) = default;
+};
+
+//! A text label as passed around (the stored block's fields plus the text).
+struct TQELMapText {
+  Single X = 0;
+  Single Y = 0;
+  Integer Angle = 0;  //!< tenths of a degree, counter-clockwise on screen
+  Byte Font = 0;      //!< 1 = FontSystem1, anything else FontSystem
+  Integer Size = 0;   //!< font size in map units
+  AnsiString Text;
+  friend bool operator==(const TQELMapText&, const TQELMapText&) = default;
+};
+
+//! A note with its icon reference.
+struct TQELMapZametka {
+  Single X = 0;
+  Single Y = 0;
+  AnsiString NameLib;  //!< at most 30 characters
+  AnsiString NamePic;  //!< at most 30 characters
+  AnsiString Text;
+  friend bool operator==(const TQELMapZametka&, const TQELMapZametka&) = default;
+};
+
+//! The address record (18 bytes on disk).
+struct TQELMapAdres {
+  SmallInt Ulica = 0;   //!< street code
+  AnsiString Dom;       //!< house number, at most 6 characters
+  SmallInt Ulica1 = -1; //!< second street code, -1 for none
+  AnsiString Dom1;      //!< second house number, at most 6 characters
+  friend bool operator==(const TQELMapAdres&, const TQELMapAdres&) = default;
+};
+
+inline constexpr int kAdresRecordSize = 18;
+inline constexpr int kExtraRecordSize = 51;
+inline constexpr int kTextBlockHeader = 21;  //!< bytes before the characters
+inline constexpr int kTextBlockExtra = 22;   //!< Count = length + 22
+inline constexpr int kNoteBlockHeader = 74;
+inline constexpr int kNoteBlockExtra = 75;   //!< Count = length + 75
+inline constexpr int kShortNameLength = 30;  //!< NameLib / NamePic capacity
+
+using DetailBytes = std::vector<Byte>;
+using ExtraRecord = std::array<Byte, kExtraRecordSize>;
+
+//! The record without its references (what the list operations take with separate detail).
+struct TQELMapObject {
+  Integer Kode = 0;
+  std::array<Byte, 5> Reserved{};  //!< reserved word and byte, carried unchanged
+  Single X = 0, Y = 0, X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
+  Single CentreX = 0, CentreY = 0;
+  Integer Ploskost = 0;
+  Integer Typ = 0;
+  bool Lock = false;
+  Byte Tag = 0;
+  Integer Count = 0;
+  TQELMapPen Pen;
+  TQELMapBrush Brush;
+  bool Adres = false;
+  bool Extra = false;
+};
+
+//! One map object with its detail data, address and extension record. Copies share the
+//! referenced data (as a byte copy of the record would); CopyObject of the list makes deep
+//! copies. Exactly one of Detail (kinds 0..7) and Members (kind 8) may be set.
+struct TQELMapObjectMem : TQELMapObject {
+  std::shared_ptr<DetailBytes> Detail;        //!< kinds 0..7: Count*8 or Count bytes
+  std::shared_ptr<TQelMapList> Members;       //!< kind 8: the member list
+  std::shared_ptr<TQELMapAdres> AdresData;    //!< set exactly when Adres
+  std::shared_ptr<ExtraRecord> ExtraData;     //!< set exactly when Extra
+
+  [[nodiscard]] bool hasDetail() const { return Tag == okGroup ? bool(Members) : bool(Detail); }
+  //! Vertex i of a vertex kind; i must be in 0 .. Count-1 and the block present.
+  [[nodiscard]] TQELMapPixel vertex(Integer i) const;
+  void setVertex(Integer i, TQELMapPixel p);
+};
+
+[[nodiscard]] inline bool IsVertexKind(Byte tag)
+{
+  return tag == okPolygon || tag == okLine || tag == okPixel || tag == okBezier || tag == okEllipse;
+}
+
+//! Bytes of the object's detail block (for a group: its member count).
+[[nodiscard]] Integer GetSizeDetail(const TQELMapObjectMem& Obj);
+
+// Detail operations. Each changing one does nothing while both Obj.Lock and mpLocked hold.
+void DetailGetCoo(const TQELMapObjectMem& Obj, Integer Index, Single& X, Single& Y);
+void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool mpLocked);
+void DetailInsCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool mpLocked);
+void DetailDelCoo(TQELMapObjectMem& Obj, Integer Index, bool mpLocked);
+void DetailGetText(const TQELMapObjectMem& Obj, TQELMapText& Text);
+void DetailPutText(TQELMapObjectMem& Obj, const TQELMapText& Text, bool mpLocked);
+void DetailGetZametka(const TQELMapObjectMem& Obj, TQELMapZametka& Zametka);
+void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka, bool mpLocked);
+
+//! Fonts a text label is measured with: the map options' FontSystem and FontSystem1.
+struct TextMeasureFonts {
+  AnsiString FontSystem = "Arial Cyr";
+  AnsiString FontSystem1 = "Times New Roman Cyr";
+};
+
+//! Recomputes the box corners X..Y3. Text labels are measured on `canvas` with the face of
+//! `fonts`; without a canvas a text label's box is left unchanged.
+void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fonts);
+
+}  // namespace korvane
