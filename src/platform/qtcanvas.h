@@ -1,0 +1,131 @@
+// qtcanvas: QtRasterEngine, the canvas engine that paints with QPainter on a QImage or on
+// any other QPaintDevice (printer, PDF writer), and helpers that make such canvases.
+//
+// On a QImage of Format_RGB32 or Format_ARGB32_Premultiplied the pen modes are Qt's raster
+// operations, so XOR drawn twice restores the pixels. The painter is begun on the first
+// drawing call and, on an image, ended by flush(), so that the image may be read, copied or
+// resized in between; on other devices it lasts until end() or the engine's destruction
+// (ending it would end a print job).
+//
+//   QImage picture(640, 480, QImage::Format_RGB32);
+//   auto canvas = MakeImageCanvas(picture);      // the caller keeps owning picture
+//   canvas->Rectangle(10, 10, 100, 50);
+//   canvas->Flush();                             // before picture is copied or saved
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QBrush>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include "platform/canvas.h"
+
+class QPaintDevice;
+
+namespace korvane {
+
+class QtRasterEngine final : public CanvasEngine {
+ public:
+  //! Paints on image, which must outlive the engine (the QImage object, not its pixels:
+  //! the image may be reassigned between flushes).
+  explicit QtRasterEngine(QImage* image);
+  //! Paints on any device, which must outlive the engine.
+  explicit QtRasterEngine(QPaintDevice* device);
+  ~QtRasterEngine() override;
+  QtRasterEngine(const QtRasterEngine&) = delete;
+  QtRasterEngine& operator=(const QtRasterEngine&) = delete;
+
+  //! Smooth edges for lines, fills and text; off by default (XOR overlays need it off).
+  void setAntialiasing(bool on);
+  [[nodiscard]] bool antialiasing() const { return antialias_; }
+  //! The active painter (begun if needed), for device work the canvas does not cover,
+  //! such as a printer's new page.
+  [[nodiscard]] QPainter& painter();
+  //! Ends the painter; the next drawing call begins a new one.
+  void end();
+
+  [[nodiscard]] EngineCaps caps() const override;
+  [[nodiscard]] int deviceCaps(int index) const override;
+  void setState(const CanvasState& state, DirtyFlags changed) override;
+  void setClip(const TRect* deviceRect) override;
+  void setWindowOrg(TPoint origin) override;
+  void drawLine(TPoint from, TPoint to) override;
+  void drawPolyline(const TPoint* points, int count) override;
+  void drawPolygon(const TPoint* points, int count) override;
+  void drawBezier(const TPoint* points, int count) override;
+  void drawEllipse(const TRect& box) override;
+  void drawRectangle(const TRect& box) override;
+  void drawDot(TPoint at, bool round) override;
+  void fillRect(const TRect& rect) override;
+  void drawText(TPoint at, const QString& text) override;
+  [[nodiscard]] TSize textExtent(const QString& text) override;
+  void drawImage(const TRect& dest, const QImage& image, const TRect& source, TCopyMode mode,
+                 bool transparent) override;
+  [[nodiscard]] TColor pixel(TPoint at) override;
+  void setPixel(TPoint at, TColor color) override;
+  void beginPath() override;
+  void endPath() override;
+  void fillPath() override;
+  void strokePath() override;
+  void strokeAndFillPath() override;
+  [[nodiscard]] const QImage* surface() override { return image_; }
+  void flush() override;
+
+ private:
+  void ensureActive()
+  {
+    if (!active_)
+      begin();
+  }
+  void begin();
+  void applyPen();
+  void applyBrush();
+  void applyFont();
+  void applyComposition();
+  //! Draws without the pen mode (text, FillRect, pixels), as GDI leaves those out of it.
+  class PlainMode;
+  [[nodiscard]] const QPoint* toQt(const TPoint* points, int count);
+
+  QImage* image_ = nullptr;
+  QPaintDevice* device_ = nullptr;
+  QPainter painter_;
+  bool active_ = false;
+  bool antialias_ = false;
+  bool rasterOps_ = false;  //!< the device supports QPainter's raster operations
+
+  PenData pen_;
+  BrushData brush_;
+  FontData font_;
+  TCopyMode copyMode_ = cmSrcCopy;
+  QPen qpen_{Qt::black, 1};
+  QBrush qbrush_{Qt::white};
+  QFont qfont_;
+  QFontMetrics metrics_{QFont()};
+  int ascent_ = 0;
+  int cellHeight_ = 0;
+  bool fontReady_ = false;
+  QPainter::CompositionMode penComposition_ = QPainter::CompositionMode_SourceOver;
+
+  bool hasClip_ = false;
+  TRect clip_;
+  TPoint origin_;
+
+  bool pathOpen_ = false;
+  bool pathClosed_ = false;
+  QPainterPath path_;
+
+  std::vector<QPoint> points_;
+};
+
+//! A canvas on an image the caller owns (QtRasterEngine over it).
+[[nodiscard]] std::unique_ptr<TCanvas> MakeImageCanvas(QImage& image);
+//! A canvas on any paint device the caller owns.
+[[nodiscard]] std::unique_ptr<TCanvas> MakeDeviceCanvas(QPaintDevice& device);
+
+}  // namespace korvane
