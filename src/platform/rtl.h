@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+
+class QObject;
 
 namespace korvane {
 
@@ -120,6 +123,10 @@ enum TShiftFlag : Word {
   ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
 };
 using TShiftState = Word;  // set of TShiftFlag bits
+
+//! A plain notification: the handler learns which object fired it (a menu item, a timer, a
+//! control). Components keep these as public members named On…; an empty one is not called.
+using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // ---- exceptions ------------------------------------------------------------------------
 //! Root of every error the components raise; the message says what and where.
