@@ -1,0 +1,136 @@
+// TQelMapIndex: the spatial grid index over an object list. A square grid of cells
+// (Kletka), centred on the map origin, keeps in each cell the list positions of the
+// objects whose box touches it, so painting and hit testing look only at nearby objects.
+//
+// The index stores positions, not references: whoever shifts positions in the list tells
+// it (IncFrom / DecFrom / Renum), and whoever changes an object's box removes the object
+// first and enters it again afterwards:
+//
+//   TRect cells;  index.GetRect(p, cells);  index.DelObject(cells, p);
+//   ... change the box of object p ...
+//   index.AddObject(p);
+//
+// Removal at p: GetRect + DelObject, then DecFrom(p). Insertion at p: IncFrom(p), then
+// AddObject(p). While inactive every operation except the size changes does nothing.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "platform/rtl.h"
+
+namespace korvane {
+
+class TQelMapList;
+
+class TQelMapIndex {
+ public:
+  //! Largest grid accepted, in cells. Bigger requests (a tiny cell over a huge square)
+  //! would allocate gigabytes of empty cells; they are refused like grids with no cell.
+  static constexpr long long kMaxCells = 1LL << 24;
+
+  //! Indexes `List` (not owned; it must outlive the index). Starts inactive with a
+  //! 128000-unit square of 1000 x 1000 cells.
+  explicit TQelMapIndex(const TQelMapList& List);
+
+  TQelMapIndex(const TQelMapIndex&) = delete;
+  TQelMapIndex& operator=(const TQelMapIndex&) = delete;
+
+  [[nodiscard]] const TQelMapList& List() const { return list_; }
+  [[nodiscard]] bool Active() const { return active_; }
+  [[nodiscard]] Integer MaxMapSize() const { return maxMapSize_; }
+  [[nodiscard]] Integer SizeX() const { return sizeX_; }
+  [[nodiscard]] Integer SizeY() const { return sizeY_; }
+  [[nodiscard]] Integer Columns() const { return columns_; }
+  [[nodiscard]] Integer Rows() const { return rows_; }
+  [[nodiscard]] Integer OffsetX() const { return offsetX_; }
+  [[nodiscard]] Integer OffsetY() const { return offsetY_; }
+  //! The answer of the last GetObjects: ascending, an object met in several cells
+  //! repeated once per cell, the repeats adjacent.
+  [[nodiscard]] Integer ResultCount() const { return static_cast<Integer>(result_.size()); }
+  [[nodiscard]] const std::vector<Integer>& Result() const { return result_; }
+
+  //! Switching on rebuilds from the list; switching off empties the cells.
+  void SetActive(bool Value);
+  //! Empties the cells and, when active, enters every object of the list again.
+  void Reindex();
+  //! Empties every cell and the result; Active is left as it is.
+  void ClearIndex();
+
+  //! Enters object `Index` into every cell of its cell rectangle (once per cell).
+  void AddObject(Integer Index);
+  //! Removes position `Index` from every cell of `Rect` (clipped to the grid).
+  void DelObject(const TRect& Rect, Integer Index);
+  //! The cell rectangle of object `Index`: Left/Top/Right/Bottom are the first and last
+  //! column and row, inclusive; Left > Right or Top > Bottom when it covers no cell.
+  //! Left unchanged while inactive or when `Index` is not a list position.
+  void GetRect(Integer Index, TRect& Rect) const;
+  //! Fills Result with the candidates for the map rectangle (X1,Y1)-(X2,Y2), widened by
+  //! one cell on every side. Candidates are not tested against the rectangle. While
+  //! inactive the previous result stays.
+  void GetObjects(Single X1, Single Y1, Single X2, Single Y2);
+
+  //! Adds 1 to every stored position >= N (an object was inserted at N).
+  void IncFrom(Integer N);
+  //! Subtracts 1 from every stored position >= N (the object at N left the list).
+  void DecFrom(Integer N);
+  //! Replaces every stored Old by New.
+  void Renum(Integer Old, Integer New);
+
+  //! Changes the cell size and rebuilds. Sizes below 1, or sizes that leave no column or
+  //! row or too many cells, are refused and the current grid stays.
+  void Remap(Integer SizeX, Integer SizeY);
+  //! Changes the covered square and rebuilds; refused like Remap when it gives no cells.
+  void SetMaxMapSize(Integer Value);
+
+  //! Enters `Index` into one cell unless it is there already.
+  void AddKletka(Integer Column, Integer Row, Integer Index);
+  //! Removes the first occurrence of `Index` from one cell.
+  void DelKletka(Integer Column, Integer Row, Integer Index);
+  //! The positions held by one cell (empty for a cell outside the grid).
+  [[nodiscard]] std::span<const Integer> Kletka(Integer Column, Integer Row) const;
+
+  //! Column of map coordinate x: round(x / SizeX) + OffsetX, halves to even, pinned to
+  //! -2 .. Columns+1 so that coordinates far outside the grid stay outside it.
+  [[nodiscard]] Integer ColumnOf(Single x) const { return cellOf(x, sizeX_, offsetX_, columns_); }
+  [[nodiscard]] Integer RowOf(Single y) const { return cellOf(y, sizeY_, offsetY_, rows_); }
+
+ private:
+  using Cell = std::vector<Integer>;
+
+  [[nodiscard]] static Integer cellOf(Single v, Integer size, Integer offset, Integer count);
+  [[nodiscard]] static bool validGrid(long long maxMapSize, long long sizeX, long long sizeY);
+  //! The cell rectangle of the record at `Index` (which must be a list position).
+  [[nodiscard]] TRect cellRect(Integer Index) const;
+  [[nodiscard]] Cell& cell(Integer Column, Integer Row)
+  {
+    return cells_[static_cast<std::size_t>(Column) * static_cast<std::size_t>(rows_) +
+                  static_cast<std::size_t>(Row)];
+  }
+  [[nodiscard]] const Cell& cell(Integer Column, Integer Row) const
+  {
+    return cells_[static_cast<std::size_t>(Column) * static_cast<std::size_t>(rows_) +
+                  static_cast<std::size_t>(Row)];
+  }
+  [[nodiscard]] bool inGrid(Integer Column, Integer Row) const
+  {
+    return Column >= 0 && Column < columns_ && Row >= 0 && Row < rows_;
+  }
+  void rebuildGrid();
+  template <class F>
+  void forEachItem(F&& f);
+
+  const TQelMapList& list_;
+  bool active_ = false;
+  Integer maxMapSize_ = 128000;
+  Integer sizeX_ = 0;
+  Integer sizeY_ = 0;
+  Integer columns_ = 0;
+  Integer rows_ = 0;
+  Integer offsetX_ = 0;
+  Integer offsetY_ = 0;
+  std::vector<Cell> cells_;  //!< column-major: column * Rows + row
+  std::vector<Integer> result_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,208 @@
+// TQelMapList: record storage, deep copies and shifted clones.
+#include "model/maplist.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+// Detail blocks keep their floats little-endian, as the map file does; these two read and
+// write one at a byte offset whatever the host's byte order.
+Single readSingle(const DetailBytes& b, std::size_t at)
+{
+  const std::uint32_t u = std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
+                          (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
+  return std::bit_cast<Single>(u);
+}
+
+void writeSingle(DetailBytes& b, std::size_t at, Single v)
+{
+  const auto u = std::bit_cast<std::uint32_t>(v);
+  b[at] = Byte(u);
+  b[at + 1] = Byte(u >> 8);
+  b[at + 2] = Byte(u >> 16);
+  b[at + 3] = Byte(u >> 24);
+}
+
+void shiftPoint(DetailBytes& b, std::size_t at, Single dx, Single dy)
+{
+  writeSingle(b, at, readSingle(b, at) + dx);
+  writeSingle(b, at + 4, readSingle(b, at + 4) + dy);
+}
+
+// Shifts the detail data of a non-group record in place. Only whole points inside the
+// block are touched: a block shorter than its Count claims is shifted as far as it goes
+// instead of being written past its end.
+void shiftDetail(TQELMapObjectMem& rec, Single dx, Single dy)
+{
+  if (!rec.Detail)
+    return;
+  DetailBytes& b = *rec.Detail;
+  if (rec.Tag == okText || rec.Tag == okZametka) {
+    if (b.size() >= 8)
+      shiftPoint(b, 0, dx, dy);
+  } else if (IsVertexKind(rec.Tag)) {
+    const std::size_t inBlock = b.size() / 8;
+    const std::size_t count = rec.Count > 0 ? std::min(std::size_t(rec.Count), inBlock) : 0;
+    for (std::size_t i = 0; i < count; ++i)
+      shiftPoint(b, i * 8, dx, dy);
+  }
+  // Bitmaps and unknown kinds keep their bytes as they are.
+}
+
+// Gives `rec` its own copies of the detail bytes, the address and the extension record.
+// Groups get their own address and extension too: sharing them with the source would let
+// a change through one copy show in the other.
+void ownRecords(TQELMapObjectMem& rec)
+{
+  if (rec.Detail)
+    rec.Detail = std::make_shared<DetailBytes>(*rec.Detail);
+  if (rec.AdresData)
+    rec.AdresData = std::make_shared<TQELMapAdres>(*rec.AdresData);
+  if (rec.ExtraData)
+    rec.ExtraData = std::make_shared<ExtraRecord>(*rec.ExtraData);
+}
+
+}  // namespace
+
+void TQelMapList::checkIndex(Integer Index) const
+{
+  if (Index < 0 || Index >= Count())
+    RaiseListIndexError(Index);
+}
+
+TQELMapObjectMem TQelMapList::build(const TQELMapObject& Obj, DetailRef Detail,
+                                    std::shared_ptr<TQELMapAdres> AdresData,
+                                    std::shared_ptr<ExtraRecord> ExtraData)
+{
+  TQELMapObjectMem rec;
+  static_cast<TQELMapObject&>(rec) = Obj;
+  rec.Detail = std::move(Detail.Detail);
+  rec.Members = std::move(Detail.Members);
+  rec.AdresData = std::move(AdresData);
+  rec.ExtraData = std::move(ExtraData);
+  // A flag without its record would send every reader after a record that is not there.
+  rec.Adres = bool(rec.AdresData);
+  rec.Extra = bool(rec.ExtraData);
+  return rec;
+}
+
+Integer TQelMapList::AddObjectMem(const TQELMapObjectMem& Obj)
+{
+  items_.push_back(Obj);
+  return Count() - 1;
+}
+
+Integer TQelMapList::AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
+                                   std::shared_ptr<TQELMapAdres> AdresData,
+                                   std::shared_ptr<ExtraRecord> ExtraData)
+{
+  items_.push_back(build(Obj, std::move(Detail), std::move(AdresData), std::move(ExtraData)));
+  return Count() - 1;
+}
+
+void TQelMapList::InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj)
+{
+  if (Index < 0 || Index > Count())
+    RaiseListIndexError(Index);
+  items_.insert(items_.begin() + Index, Obj);
+}
+
+void TQelMapList::InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,
+                                   std::shared_ptr<TQELMapAdres> AdresData,
+                                   std::shared_ptr<ExtraRecord> ExtraData)
+{
+  if (Index < 0 || Index > Count())
+    RaiseListIndexError(Index);
+  items_.insert(items_.begin() + Index,
+                build(Obj, std::move(Detail), std::move(AdresData), std::move(ExtraData)));
+}
+
+TQELMapObjectMem TQelMapList::Get(Integer Index) const
+{
+  checkIndex(Index);
+  return items_[std::size_t(Index)];
+}
+
+void TQelMapList::Put(Integer Index, const TQELMapObjectMem& Obj)
+{
+  checkIndex(Index);
+  items_[std::size_t(Index)] = Obj;
+}
+
+void TQelMapList::PutMapObject(Integer Index, const TQELMapObjectMem& Obj)
+{
+  if (Index >= Count())
+    AddObjectMem(Obj);
+  else
+    Put(Index, Obj);
+}
+
+void TQelMapList::DeleteObject(Integer Index)
+{
+  checkIndex(Index);
+  // Erasing the record drops its references; a member list nobody else holds goes with
+  // it, and its records drop theirs in turn, so nested groups are freed to the bottom.
+  items_.erase(items_.begin() + Index);
+}
+
+void TQelMapList::Clear()
+{
+  container().swap(items_);
+}
+
+TQELMapObjectMem TQelMapList::CopyObject(const TQELMapObjectMem& Obj)
+{
+  TQELMapObjectMem copy = Obj;
+  if (Obj.Tag == okGroup && Obj.Members) {
+    auto members = std::make_shared<TQelMapList>();
+    members->reserve(Obj.Members->Count());
+    for (const TQELMapObjectMem& m : *Obj.Members)
+      members->AddObjectMem(CopyObject(m));
+    copy.Members = std::move(members);
+  }
+  ownRecords(copy);
+  return copy;
+}
+
+TQELMapObjectMem TQelMapList::CloneObject(const TQELMapObjectMem& Obj, Integer& Code, Single DX,
+                                          Single DY)
+{
+  TQELMapObjectMem clone = Obj;
+  ownRecords(clone);  // before the shift, which must not reach the source's bytes
+  clone.Kode = Code;
+  ++Code;
+  if (Obj.Tag == okGroup) {
+    // The group's own centre stays; its members' centres move with them.
+    if (Obj.Members) {
+      auto members = std::make_shared<TQelMapList>();
+      members->reserve(Obj.Members->Count());
+      for (const TQELMapObjectMem& m : *Obj.Members)
+        members->AddObjectMem(CloneObject(m, Code, DX, DY));
+      clone.Members = std::move(members);
+    }
+  } else {
+    shiftDetail(clone, DX, DY);
+    clone.CentreX += DX;
+    clone.CentreY += DY;
+  }
+  return clone;
+}
+
+const TQELMapObjectMem& TQelMapList::Items(Integer Index) const
+{
+  checkIndex(Index);
+  return items_[std::size_t(Index)];
+}
+
+TQELMapObjectMem& TQelMapList::Items(Integer Index)
+{
+  checkIndex(Index);
+  return items_[std::size_t(Index)];
+}
+
+}  // namespace korvane

@@ -1,0 +1,126 @@
+// TQelMapList: the ordered list of map object records (the map's object list, every
+// group's member list and the working lists).
+//
+// Records are held by value in one contiguous vector, so painting and the spatial index
+// can scan a million objects without chasing pointers. A record's detail block, member
+// list, address record and extension record are shared: `Get` hands out a copy that
+// refers to the same data, as a byte copy of the record would, and nothing can dangle.
+// `CopyObject` and `CloneObject` make deep copies that share nothing with their source.
+//
+//   TQelMapList list;
+//   const Integer i = list.AddObjectFile(head, std::make_shared<DetailBytes>(bytes));
+//   TQELMapObjectMem rec = list.Get(i);   // shares rec.Detail with the list
+//   list.DeleteObject(i);                 // the list lets go; rec still holds its bytes
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "model/mapobject.h"
+#include "platform/rtl.h"
+
+namespace korvane {
+
+//! The detail reference handed to AddObjectFile / InsertObjectFile: a detail block for
+//! kinds 0..7, a member list for a group, or nothing. Converts implicitly from either
+//! shared pointer and from nullptr, so callers write `list.AddObjectFile(head, bytes)`.
+struct DetailRef {
+  DetailRef(std::nullptr_t = nullptr) {}  // NOLINT(google-explicit-constructor)
+  DetailRef(std::shared_ptr<DetailBytes> detail)  // NOLINT(google-explicit-constructor)
+      : Detail(std::move(detail)) {}
+  DetailRef(std::shared_ptr<TQelMapList> members)  // NOLINT(google-explicit-constructor)
+      : Members(std::move(members)) {}
+
+  std::shared_ptr<DetailBytes> Detail;
+  std::shared_ptr<TQelMapList> Members;
+};
+
+class TQelMapList {
+ public:
+  using container = std::vector<TQELMapObjectMem>;
+  using iterator = container::iterator;
+  using const_iterator = container::const_iterator;
+
+  TQelMapList() = default;
+
+  [[nodiscard]] Integer Count() const { return static_cast<Integer>(items_.size()); }
+
+  //! Appends a copy of the record (sharing its references); returns its index, Count()-1.
+  Integer AddObjectMem(const TQELMapObjectMem& Obj);
+  //! Appends a record built from the head `Obj` and the given references. The Adres and
+  //! Extra flags follow the references given, so the record is consistent whatever the
+  //! head's flags said.
+  Integer AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
+                        std::shared_ptr<TQELMapAdres> AdresData = nullptr,
+                        std::shared_ptr<ExtraRecord> ExtraData = nullptr);
+  //! Inserts before `Index` (0 .. Count()); raises EListError otherwise.
+  void InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj);
+  void InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,
+                        std::shared_ptr<TQELMapAdres> AdresData = nullptr,
+                        std::shared_ptr<ExtraRecord> ExtraData = nullptr);
+
+  //! A copy of record `Index` that shares the list's data; raises EListError when out of range.
+  [[nodiscard]] TQELMapObjectMem Get(Integer Index) const;
+  [[nodiscard]] TQELMapObjectMem GetMapObject(Integer Index) const { return Get(Index); }
+  //! Replaces the whole record, references included (0 <= Index < Count()).
+  void Put(Integer Index, const TQELMapObjectMem& Obj);
+  //! As Put, except that an Index at or beyond Count() appends the record.
+  void PutMapObject(Integer Index, const TQELMapObjectMem& Obj);
+
+  //! Removes record `Index` and lets go of everything it refers to. Data still shared
+  //! with a copy held elsewhere (an edit buffer, an undo snapshot) lives on there.
+  void DeleteObject(Integer Index);
+  //! Removes every record.
+  void Clear();
+
+  //! A deep copy: new detail bytes, new member list (members copied recursively), new
+  //! address and extension records. Every field, Kode included, is kept.
+  [[nodiscard]] static TQELMapObjectMem CopyObject(const TQELMapObjectMem& Obj);
+  //! A deep copy shifted by (DX, DY) that takes its identifier from `Code` and increments
+  //! it; a group's members take the following identifiers, depth first. The box corners
+  //! are not recomputed: the caller runs RaschetMapObject before using the clone.
+  [[nodiscard]] static TQELMapObjectMem CloneObject(const TQELMapObjectMem& Obj, Integer& Code,
+                                                    Single DX, Single DY);
+  //! Bytes of the record's detail block (for a group: its member count).
+  [[nodiscard]] static Integer GetSizeDetail(const TQELMapObjectMem& Obj)
+  {
+    return korvane::GetSizeDetail(Obj);
+  }
+
+  // ---- fast access for painting, hit testing and the index ------------------------
+  //! Unchecked access (checked by assert in debug builds).
+  [[nodiscard]] const TQELMapObjectMem& operator[](Integer Index) const
+  {
+    assert(Index >= 0 && Index < Count());
+    return items_[static_cast<std::size_t>(Index)];
+  }
+  //! Unchecked mutable access to the stored record (checked by assert in debug builds).
+  [[nodiscard]] TQELMapObjectMem& ref(Integer Index)
+  {
+    assert(Index >= 0 && Index < Count());
+    return items_[static_cast<std::size_t>(Index)];
+  }
+  //! Checked access; raises EListError when out of range.
+  [[nodiscard]] const TQELMapObjectMem& Items(Integer Index) const;
+  [[nodiscard]] TQELMapObjectMem& Items(Integer Index);
+
+  [[nodiscard]] iterator begin() { return items_.begin(); }
+  [[nodiscard]] iterator end() { return items_.end(); }
+  [[nodiscard]] const_iterator begin() const { return items_.begin(); }
+  [[nodiscard]] const_iterator end() const { return items_.end(); }
+  [[nodiscard]] bool empty() const { return items_.empty(); }
+  void reserve(Integer n) { items_.reserve(n > 0 ? static_cast<std::size_t>(n) : 0); }
+
+ private:
+  void checkIndex(Integer Index) const;
+  [[nodiscard]] static TQELMapObjectMem build(const TQELMapObject& Obj, DetailRef Detail,
+                                              std::shared_ptr<TQELMapAdres> AdresData,
+                                              std::shared_ptr<ExtraRecord> ExtraData);
+
+  container items_;
+};
+
+}  // namespace korvane

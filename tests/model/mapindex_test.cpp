@@ -1,0 +1,389 @@
+// Tests of TQelMapIndex: cell arithmetic, grid sizes, maintenance, queries, and a random
+// walk of list edits that checks the index invariant as it goes.
+#include "model/mapindex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "model/maplist.h"
+
+using namespace korvane;
+
+namespace {
+
+// A record whose box is the axis-parallel rectangle (x1,y1)-(x2,y2).
+TQELMapObjectMem boxObject(Single x1, Single y1, Single x2, Single y2)
+{
+  TQELMapObjectMem o;
+  o.Tag = okPolygon;
+  o.X = x1, o.Y = y1, o.X1 = x2, o.Y1 = y1, o.X2 = x2, o.Y2 = y2, o.X3 = x1, o.Y3 = y2;
+  return o;
+}
+
+void setBox(TQELMapObjectMem& o, Single x1, Single y1, Single x2, Single y2)
+{
+  const TQELMapObjectMem b = boxObject(x1, y1, x2, y2);
+  o.X = b.X, o.Y = b.Y, o.X1 = b.X1, o.Y1 = b.Y1, o.X2 = b.X2, o.Y2 = b.Y2, o.X3 = b.X3,
+  o.Y3 = b.Y3;
+}
+
+// Every cell holds exactly the positions whose cell rectangle covers it, each once.
+::testing::AssertionResult IndexMatchesList(const TQelMapIndex& index, const TQelMapList& list)
+{
+  const Integer rows = index.Rows();
+  std::vector<std::vector<Integer>> want(std::size_t(index.Columns()) * std::size_t(rows));
+  for (Integer p = 0; p < list.Count(); ++p) {
+    TRect k{0, 0, -1, -1};
+    index.GetRect(p, k);
+    for (Integer c = k.Left; c <= k.Right; ++c)
+      for (Integer r = k.Top; r <= k.Bottom; ++r)
+        want[std::size_t(c) * std::size_t(rows) + std::size_t(r)].push_back(p);
+  }
+  for (Integer c = 0; c < index.Columns(); ++c)
+    for (Integer r = 0; r < rows; ++r) {
+      const auto cell = index.Kletka(c, r);
+      std::vector<Integer> got(cell.begin(), cell.end());
+      std::sort(got.begin(), got.end());
+      if (got != want[std::size_t(c) * std::size_t(rows) + std::size_t(r)])
+        return ::testing::AssertionFailure()
+               << "cell (" << c << "," << r << ") holds " << got.size() << " positions, expected "
+               << want[std::size_t(c) * std::size_t(rows) + std::size_t(r)].size();
+    }
+  return ::testing::AssertionSuccess();
+}
+
+struct QelMapIndexTest : ::testing::Test {
+  TQelMapList list;
+  TQelMapIndex index{list};
+  Integer add(Single x1, Single y1, Single x2, Single y2)
+  {
+    return list.AddObjectMem(boxObject(x1, y1, x2, y2));
+  }
+};
+
+}  // namespace
+
+TEST_F(QelMapIndexTest, ConstructionValues)
+{
+  EXPECT_FALSE(index.Active());
+  EXPECT_EQ(&index.List(), &list);
+  EXPECT_EQ(index.MaxMapSize(), 128000);
+  EXPECT_EQ(index.SizeX(), 1000);
+  EXPECT_EQ(index.SizeY(), 1000);
+  EXPECT_EQ(index.Columns(), 128);
+  EXPECT_EQ(index.Rows(), 128);
+  EXPECT_EQ(index.OffsetX(), 64);
+  EXPECT_EQ(index.OffsetY(), 64);
+  EXPECT_EQ(index.ResultCount(), 0);
+}
+
+TEST_F(QelMapIndexTest, ColumnOfRoundsHalvesToEven)
+{
+  const float big = std::numeric_limits<float>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    Single x;
+    Integer column;
+  };
+  const Case cases[] = {
+      {0, 64},       {400, 64},    {499.9f, 64}, {500, 64},   {600, 65},   {1500, 66},
+      {2500, 66},    {-500, 64},   {-1500, 62},  {-64500, 0}, {63500, 128}, // 63.5 -> 64 (even)
+      {-70000, -2},  {big, 129},   {-big, -2},   {inf, 129},  {-inf, -2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(index.ColumnOf(c.x), c.column) << c.x;
+    EXPECT_EQ(index.RowOf(c.x), c.column) << c.x;
+  }
+  EXPECT_EQ(index.ColumnOf(std::numeric_limits<float>::quiet_NaN()), -2);
+}
+
+TEST_F(QelMapIndexTest, CellRectangleOfObjects)
+{
+  index.SetActive(true);
+  const float big = std::numeric_limits<float>::max();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    TQELMapObjectMem obj;
+    TRect cells;  // inclusive; Left > Right or Top > Bottom: no cell
+  };
+  TQELMapObjectMem rotated = boxObject(0, 0, 0, 0);
+  rotated.X = 3000, rotated.Y = 0, rotated.X1 = 0, rotated.Y1 = 2000;  // corners in any order
+  rotated.X2 = -1000, rotated.Y2 = -1000, rotated.X3 = 500, rotated.Y3 = 4000;
+  const Case cases[] = {
+      {boxObject(400, 0, 600, 10), {64, 64, 65, 64}},
+      {boxObject(-1e6f, 0, 1e6f, 0), {0, 64, 127, 64}},       // wider than the grid
+      {boxObject(-big, -big, big, big), {0, 0, 127, 127}},     // the whole float range
+      {boxObject(70000, 0, 80000, 0), {129, 64, 127, 64}},     // right of the grid
+      {boxObject(-90000, 0, -80000, 0), {0, 64, -2, 64}},      // left of the grid
+      {boxObject(0, 0, nan, 10), {0, 0, -1, -1}},
+      {rotated, {63, 63, 67, 68}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    list.Clear();
+    list.AddObjectMem(cases[i].obj);
+    TRect r{-7, -7, -7, -7};
+    index.GetRect(0, r);
+    if (cases[i].cells.Left <= cases[i].cells.Right && cases[i].cells.Top <= cases[i].cells.Bottom)
+      EXPECT_EQ(r, cases[i].cells) << "case " << i;
+    else
+      EXPECT_TRUE(r.Left > r.Right || r.Top > r.Bottom) << "case " << i;
+    index.Reindex();
+    EXPECT_TRUE(IndexMatchesList(index, list)) << "case " << i;
+  }
+}
+
+TEST_F(QelMapIndexTest, ObjectIsEnteredIntoItsCells)
+{
+  add(400, 0, 600, 10);
+  index.SetActive(true);
+  EXPECT_EQ(index.Kletka(64, 64).size(), 1u);
+  EXPECT_EQ(index.Kletka(65, 64).size(), 1u);
+  EXPECT_EQ(index.Kletka(66, 64).size(), 0u);
+  EXPECT_EQ(index.Kletka(64, 65).size(), 0u);
+
+  const Integer wide = add(-1e6f, 5, 1e6f, 5);
+  index.AddObject(wide);
+  for (Integer c = 0; c < index.Columns(); ++c)
+    EXPECT_EQ(std::count(index.Kletka(c, 64).begin(), index.Kletka(c, 64).end(), wide), 1) << c;
+  EXPECT_TRUE(IndexMatchesList(index, list));
+}
+
+TEST_F(QelMapIndexTest, AddObjectTwiceKeepsOneEntryPerCell)
+{
+  add(400, 0, 600, 10);
+  index.SetActive(true);
+  index.AddObject(0);
+  index.AddKletka(64, 64, 0);
+  EXPECT_EQ(index.Kletka(64, 64).size(), 1u);
+  EXPECT_EQ(index.Kletka(65, 64).size(), 1u);
+}
+
+TEST_F(QelMapIndexTest, QueryInsideOneCellAnswersTheBlockAround)
+{
+  // Object 0 sits in cell (64,64), 1 in (65,65), 2 spans (63..65, 64) and 3 in (67,64),
+  // outside the 3x3 block around (64,64).
+  add(0, 0, 10, 10);
+  add(1000, 1000, 1010, 1010);
+  add(-1000, 0, 1000, 0);
+  add(3000, 0, 3000, 0);
+  index.SetActive(true);
+  index.GetObjects(100, 100, 200, 200);
+  EXPECT_EQ(index.Result(), (std::vector<Integer>{0, 1, 2, 2, 2}));
+  EXPECT_EQ(index.ResultCount(), 5);
+
+  // Corners given the other way round describe the same rectangle.
+  index.GetObjects(2900, 100, -900, 0);
+  const std::vector<Integer> reversed = index.Result();
+  index.GetObjects(-900, 0, 2900, 100);
+  EXPECT_EQ(reversed, index.Result());
+  EXPECT_EQ(std::count(reversed.begin(), reversed.end(), 3), 1);
+}
+
+TEST_F(QelMapIndexTest, QueryEdgesAndOddInput)
+{
+  add(-1e6f, -1e6f, 1e6f, 1e6f);  // every cell
+  index.SetActive(true);
+  const float big = std::numeric_limits<float>::max();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Single x1, y1, x2, y2;
+    Integer count;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 9},
+      {-big, -big, big, big, 128 * 128},
+      {-64500, 0, -64500, 0, 2 * 3},          // column 0: only the widened side inside
+      {80000, 0, 90000, 0, 0},                 // wholly right of the grid
+      {64000, 0, 64000, 0, 1 * 3},             // column 128 widened back to 127
+      {nan, 0, 10, 10, 0},
+  };
+  for (const Case& c : cases) {
+    index.GetObjects(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(index.ResultCount(), c.count) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(QelMapIndexTest, InactiveIndexKeepsItsLastAnswer)
+{
+  add(0, 0, 10, 10);
+  index.SetActive(true);
+  index.GetObjects(0, 0, 0, 0);
+  ASSERT_EQ(index.ResultCount(), 1);
+  index.SetActive(false);
+  EXPECT_EQ(index.ResultCount(), 0);  // switching off clears the result with the cells
+  index.GetObjects(0, 0, 0, 0);
+  EXPECT_EQ(index.ResultCount(), 0);
+  index.SetActive(true);
+  index.GetObjects(0, 0, 0, 0);
+  ASSERT_EQ(index.ResultCount(), 1);
+
+  TQelMapList other;
+  other.AddObjectMem(boxObject(0, 0, 0, 0));
+  TQelMapIndex idle(other);
+  idle.GetObjects(0, 0, 0, 0);
+  EXPECT_EQ(idle.ResultCount(), 0);
+  // Nothing but the size changes works while inactive.
+  idle.AddObject(0);
+  idle.AddKletka(64, 64, 0);
+  EXPECT_EQ(idle.Kletka(64, 64).size(), 0u);
+  TRect r{1, 2, 3, 4};
+  idle.GetRect(0, r);
+  EXPECT_EQ(r, (TRect{1, 2, 3, 4}));
+}
+
+TEST_F(QelMapIndexTest, IncDecAndRenumShiftStoredPositions)
+{
+  for (int i = 0; i < 8; ++i)
+    add(0, 0, 0, 0);  // all in cell (64,64)
+  index.SetActive(true);
+  auto cell = [&] {
+    return std::vector<Integer>(index.Kletka(64, 64).begin(), index.Kletka(64, 64).end());
+  };
+  index.DelObject(TRect{64, 64, 64, 64}, 5);
+  index.DecFrom(5);
+  EXPECT_EQ(cell(), (std::vector<Integer>{0, 1, 2, 3, 4, 5, 6}));
+  index.IncFrom(3);
+  EXPECT_EQ(cell(), (std::vector<Integer>{0, 1, 2, 4, 5, 6, 7}));
+  index.Renum(7, 3);
+  EXPECT_EQ(cell(), (std::vector<Integer>{0, 1, 2, 4, 5, 6, 3}));
+  index.DelKletka(64, 64, 42);  // absent: nothing
+  index.DelKletka(500, 64, 0);  // outside the grid: nothing
+  EXPECT_EQ(cell().size(), 7u);
+}
+
+TEST_F(QelMapIndexTest, GridSizeChanges)
+{
+  add(400, 0, 600, 10);
+  add(-50000, -50000, -49000, -49000);
+  index.SetActive(true);
+  struct Step {
+    enum { Remap, MaxSize } what;
+    Integer a, b;
+    Integer sizeX, sizeY, columns, rows, offsetX, offsetY, maxMapSize;
+  };
+  const Step steps[] = {
+      {Step::Remap, 1200, 1200, 1200, 1200, 106, 106, 53, 53, 128000},
+      {Step::Remap, 1200, 1200, 1200, 1200, 106, 106, 53, 53, 128000},  // same: nothing
+      {Step::Remap, 0, 0, 1200, 1200, 106, 106, 53, 53, 128000},        // refused
+      {Step::Remap, -5, 100, 1200, 1200, 106, 106, 53, 53, 128000},     // refused
+      {Step::Remap, 200000, 1000, 1200, 1200, 106, 106, 53, 53, 128000},// no column: refused
+      {Step::Remap, 1, 1, 1200, 1200, 106, 106, 53, 53, 128000},        // too many cells
+      {Step::Remap, 1000, 500, 1000, 500, 128, 256, 64, 128, 128000},
+      {Step::Remap, 1000, 1000, 1000, 1000, 128, 128, 64, 64, 128000},
+      {Step::MaxSize, 64000, 0, 1000, 1000, 64, 64, 32, 32, 64000},
+      {Step::MaxSize, 0, 0, 1000, 1000, 64, 64, 32, 32, 64000},         // refused
+      {Step::MaxSize, -1000, 0, 1000, 1000, 64, 64, 32, 32, 64000},     // refused
+      {Step::MaxSize, 128000, 0, 1000, 1000, 128, 128, 64, 64, 128000},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    if (s.what == Step::Remap)
+      index.Remap(s.a, s.b);
+    else
+      index.SetMaxMapSize(s.a);
+    EXPECT_EQ(index.SizeX(), s.sizeX) << i;
+    EXPECT_EQ(index.SizeY(), s.sizeY) << i;
+    EXPECT_EQ(index.Columns(), s.columns) << i;
+    EXPECT_EQ(index.Rows(), s.rows) << i;
+    EXPECT_EQ(index.OffsetX(), s.offsetX) << i;
+    EXPECT_EQ(index.OffsetY(), s.offsetY) << i;
+    EXPECT_EQ(index.MaxMapSize(), s.maxMapSize) << i;
+    EXPECT_TRUE(index.Active()) << i;
+    EXPECT_TRUE(IndexMatchesList(index, list)) << i;  // rebuilt on the new grid
+  }
+  TRect r;
+  index.SetMaxMapSize(64000);
+  index.GetRect(1, r);  // (-50000,-50000) lies outside the 64000 square
+  EXPECT_TRUE(r.Left > r.Right && r.Top > r.Bottom);
+}
+
+TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
+{
+  add(0, 0, 10, 10);
+  index.SetActive(true);
+  index.SetActive(true);  // already on: nothing
+  index.SetActive(false);
+  EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
+  list.ref(0) = boxObject(5000, 5000, 5000, 5000);  // changed while the index was off
+  add(-3000, 0, -3000, 0);
+  index.SetActive(true);
+  EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
+  EXPECT_EQ(index.Kletka(69, 69).size(), 1u);
+  EXPECT_TRUE(IndexMatchesList(index, list));
+  index.ClearIndex();
+  EXPECT_TRUE(index.Active());
+  EXPECT_EQ(index.Kletka(69, 69).size(), 0u);
+}
+
+// Random edits of a list under the calling protocol, checking the invariant every few
+// steps: moves (box changes), removals, insertions, appends and swaps of two positions.
+TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
+{
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<float> coord(-70000, 70000);
+  std::uniform_real_distribution<float> extent(0, 4000);
+  auto randomBox = [&] {
+    const float x = coord(rng), y = coord(rng);
+    return boxObject(x, y, x + extent(rng), y + extent(rng));
+  };
+  index.Remap(5000, 5000);  // a coarser grid keeps the full check quick
+  for (int i = 0; i < 200; ++i)
+    list.AddObjectMem(randomBox());
+  index.SetActive(true);
+  ASSERT_TRUE(IndexMatchesList(index, list));
+
+  TRect r;
+  for (int step = 0; step < 3000; ++step) {
+    const Integer n = list.Count();
+    const Integer p = n > 0 ? Integer(rng() % std::uint32_t(n)) : 0;
+    switch (n > 0 ? rng() % 5 : 2) {
+      case 0: {  // move
+        index.GetRect(p, r);
+        index.DelObject(r, p);
+        const TQELMapObjectMem b = randomBox();
+        setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+        index.AddObject(p);
+        break;
+      }
+      case 1:  // removal
+        index.GetRect(p, r);
+        index.DelObject(r, p);
+        list.DeleteObject(p);
+        index.DecFrom(p);
+        break;
+      case 2: {  // insertion
+        const Integer at = Integer(rng() % std::uint32_t(n + 1));
+        list.InsertObjectMem(at, randomBox());
+        index.IncFrom(at);
+        index.AddObject(at);
+        break;
+      }
+      case 3:  // append
+        list.AddObjectMem(randomBox());
+        index.AddObject(list.Count() - 1);
+        break;
+      case 4: {  // swap p and q, as a z-order step does, through a free position
+        const Integer q = Integer(rng() % std::uint32_t(n));
+        if (q == p)
+          break;
+        index.Renum(p, -1);
+        index.Renum(q, p);
+        index.Renum(-1, q);
+        const TQELMapObjectMem a = list.Get(p);
+        list.Put(p, list.Get(q));
+        list.Put(q, a);
+        break;
+      }
+    }
+    if (step % 10 == 0) {
+      ASSERT_TRUE(IndexMatchesList(index, list)) << "after step " << step;
+    }
+  }
+  ASSERT_TRUE(IndexMatchesList(index, list));
+  index.Reindex();
+  EXPECT_TRUE(IndexMatchesList(index, list));
+}

@@ -1,0 +1,407 @@
+// Tests of TQelMapList: storage, index errors, deletion and ownership, deep copies, clones.
+#include "model/maplist.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+// Little-endian float helpers for building and reading detail blocks.
+void putSingle(DetailBytes& b, std::size_t at, Single v)
+{
+  const auto u = std::bit_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = Byte(u >> (8 * i));
+}
+
+Single getSingle(const DetailBytes& b, std::size_t at)
+{
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i)
+    u |= std::uint32_t(b[at + i]) << (8 * i);
+  return std::bit_cast<Single>(u);
+}
+
+TQELMapObjectMem vertexObject(Byte tag, std::vector<TQELMapPixel> pts, Integer kode = 0)
+{
+  TQELMapObjectMem o;
+  o.Kode = kode;
+  o.Tag = tag;
+  o.Count = Integer(pts.size());
+  o.Detail = std::make_shared<DetailBytes>(pts.size() * 8);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    putSingle(*o.Detail, i * 8, pts[i].X);
+    putSingle(*o.Detail, i * 8 + 4, pts[i].Y);
+  }
+  return o;
+}
+
+// A text label block with anchor (x, y), angle 900 and the characters "abc".
+TQELMapObjectMem textObject(Single x, Single y)
+{
+  TQELMapObjectMem o;
+  o.Tag = okText;
+  o.Count = 3 + kTextBlockExtra;
+  o.Detail = std::make_shared<DetailBytes>(std::size_t(o.Count), Byte(0));
+  putSingle(*o.Detail, 0, x);
+  putSingle(*o.Detail, 4, y);
+  (*o.Detail)[8] = Byte(900 & 0xFF);
+  (*o.Detail)[9] = Byte(900 >> 8);
+  (*o.Detail)[17] = 3;
+  (*o.Detail)[21] = 'a';
+  (*o.Detail)[22] = 'b';
+  (*o.Detail)[23] = 'c';
+  return o;
+}
+
+void attachRecords(TQELMapObjectMem& o, SmallInt street)
+{
+  o.Adres = true;
+  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{street, "12", -1, ""});
+  o.Extra = true;
+  o.ExtraData = std::make_shared<ExtraRecord>();
+  o.ExtraData->fill(Byte(street));
+}
+
+TQELMapObjectMem groupOf(std::vector<TQELMapObjectMem> members, Integer kode = 0)
+{
+  TQELMapObjectMem g;
+  g.Kode = kode;
+  g.Tag = okGroup;
+  g.Members = std::make_shared<TQelMapList>();
+  for (const auto& m : members)
+    g.Members->AddObjectMem(m);
+  g.Count = g.Members->Count();
+  return g;
+}
+
+const std::vector<TQELMapPixel> kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+}  // namespace
+
+TEST(QelMapListTest, AddObjectMemReturnsLastIndexAndGetSharesData)
+{
+  TQelMapList list;
+  EXPECT_EQ(list.Count(), 0);
+  for (Integer i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.AddObjectMem(vertexObject(okLine, kSquare, 100 + i)), i);
+    EXPECT_EQ(list.Count(), i + 1);
+  }
+  const TQELMapObjectMem got = list.Get(1);
+  EXPECT_EQ(got.Kode, 101);
+  EXPECT_EQ(got.Detail, list[1].Detail);  // a copy of the record refers to the same bytes
+  EXPECT_EQ(list.GetMapObject(2).Kode, 102);
+  EXPECT_EQ(list.Items(0).Kode, 100);
+}
+
+TEST(QelMapListTest, InsertKeepsOrder)
+{
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
+  list.AddObjectMem(vertexObject(okLine, kSquare, 3));
+  list.InsertObjectMem(1, vertexObject(okLine, kSquare, 2));
+  list.InsertObjectMem(0, vertexObject(okLine, kSquare, 0));
+  list.InsertObjectMem(4, vertexObject(okLine, kSquare, 4));  // at Count: appends
+  std::vector<Integer> codes;
+  for (const auto& o : list)
+    codes.push_back(o.Kode);
+  EXPECT_EQ(codes, (std::vector<Integer>{0, 1, 2, 3, 4}));
+}
+
+TEST(QelMapListTest, AddObjectFileTakesReferencesAndMakesFlagsAgree)
+{
+  TQelMapList list;
+  TQELMapObject head;
+  head.Kode = 7;
+  head.Tag = okLine;
+  head.Count = 1;
+  head.Adres = true;  // claims an address but none is given
+  auto bytes = std::make_shared<DetailBytes>(8);
+  auto extra = std::make_shared<ExtraRecord>();
+  const Integer i = list.AddObjectFile(head, bytes, nullptr, extra);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(list[0].Detail, bytes);
+  EXPECT_FALSE(list[0].Adres);
+  EXPECT_TRUE(list[0].Extra);
+  EXPECT_EQ(list[0].ExtraData, extra);
+
+  TQELMapObject ghead;
+  ghead.Tag = okGroup;
+  auto members = std::make_shared<TQelMapList>();
+  members->AddObjectMem(vertexObject(okLine, kSquare));
+  ghead.Count = members->Count();
+  list.InsertObjectFile(0, ghead, members);
+  EXPECT_EQ(list[0].Members, members);
+  EXPECT_FALSE(list[0].Detail);
+  list.AddObjectFile(head, nullptr);
+  EXPECT_FALSE(list[2].hasDetail());
+}
+
+TEST(QelMapListTest, PutMapObjectAtCountAppends)
+{
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
+  list.PutMapObject(list.Count(), vertexObject(okLine, kSquare, 2));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[1].Kode, 2);
+  list.PutMapObject(5, vertexObject(okLine, kSquare, 3));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[2].Kode, 3);
+  list.PutMapObject(0, vertexObject(okLine, kSquare, 9));
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[0].Kode, 9);
+}
+
+TEST(QelMapListTest, PutReplacesReferencesWithoutTouchingOldData)
+{
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
+  const TQELMapObjectMem old = list.Get(0);
+  TQELMapObjectMem edited = old;
+  edited.Detail = std::make_shared<DetailBytes>(*old.Detail);
+  putSingle(*edited.Detail, 0, 42);
+  list.Put(0, edited);
+  EXPECT_EQ(getSingle(*list[0].Detail, 0), 42);
+  EXPECT_EQ(getSingle(*old.Detail, 0), 0);  // the old block is still whole for its holder
+}
+
+TEST(QelMapListTest, IndexErrorsRaiseListError)
+{
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare));
+  const TQELMapObjectMem o = list.Get(0);
+  const TQELMapObject head = o;
+  EXPECT_THROW((void)list.Get(1), EListError);
+  EXPECT_THROW((void)list.Get(-1), EListError);
+  EXPECT_THROW((void)list.GetMapObject(1), EListError);
+  EXPECT_THROW((void)list.Items(1), EListError);
+  EXPECT_THROW(list.Put(1, o), EListError);
+  EXPECT_THROW(list.Put(-1, o), EListError);
+  EXPECT_THROW(list.PutMapObject(-1, o), EListError);
+  EXPECT_THROW(list.InsertObjectMem(2, o), EListError);
+  EXPECT_THROW(list.InsertObjectMem(-1, o), EListError);
+  EXPECT_THROW(list.InsertObjectFile(2, head, nullptr), EListError);
+  EXPECT_THROW(list.DeleteObject(1), EListError);
+  EXPECT_THROW(list.DeleteObject(-1), EListError);
+  EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(QelMapListTest, DeleteNestedGroupReleasesEverything)
+{
+  TQELMapObjectMem leafA = vertexObject(okPolygon, kSquare, 1);
+  TQELMapObjectMem leafB = textObject(5, 5);
+  attachRecords(leafA, 3);
+  attachRecords(leafB, 4);
+  TQELMapObjectMem inner = groupOf({leafB}, 2);
+  attachRecords(inner, 5);
+  TQELMapObjectMem outer = groupOf({leafA, inner}, 0);
+
+  std::vector<std::weak_ptr<const void>> watched{
+      leafA.Detail, leafA.AdresData, leafA.ExtraData, leafB.Detail, leafB.AdresData,
+      leafB.ExtraData, inner.Members, inner.AdresData, inner.ExtraData, outer.Members};
+
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare, 10));
+  list.AddObjectMem(outer);
+  list.AddObjectMem(vertexObject(okLine, kSquare, 11));
+  leafA = leafB = inner = outer = TQELMapObjectMem{};  // the list holds the only references
+  for (const auto& w : watched)
+    ASSERT_FALSE(w.expired());
+
+  list.DeleteObject(1);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0].Kode, 10);
+  EXPECT_EQ(list[1].Kode, 11);
+  for (std::size_t i = 0; i < watched.size(); ++i)
+    EXPECT_TRUE(watched[i].expired()) << "reference " << i << " still alive";
+}
+
+TEST(QelMapListTest, DeleteKeepsDataStillHeldByACopy)
+{
+  TQelMapList list;
+  list.AddObjectMem(groupOf({vertexObject(okLine, kSquare, 1)}));
+  const TQELMapObjectMem snapshot = list.Get(0);
+  list.DeleteObject(0);
+  ASSERT_TRUE(snapshot.Members);
+  EXPECT_EQ(snapshot.Members->Count(), 1);
+  EXPECT_EQ(snapshot.Members->Items(0).Detail->size(), 32u);
+}
+
+TEST(QelMapListTest, CopyObjectIsIndependentOfItsSource)
+{
+  TQELMapObjectMem leaf = vertexObject(okPolygon, kSquare, 1);
+  attachRecords(leaf, 7);
+  TQELMapObjectMem group = groupOf({leaf, textObject(1, 2)}, 9);
+  attachRecords(group, 8);
+  TQelMapList list;
+  list.AddObjectMem(group);
+  leaf = group = TQELMapObjectMem{};
+
+  TQelMapList copies;
+  copies.AddObjectMem(TQelMapList::CopyObject(list[0]));
+  const TQELMapObjectMem& src = list[0];
+  const TQELMapObjectMem& cpy = copies[0];
+  EXPECT_EQ(cpy.Kode, 9);
+  EXPECT_NE(cpy.Members, src.Members);
+  EXPECT_NE(cpy.AdresData, src.AdresData);
+  EXPECT_NE(cpy.ExtraData, src.ExtraData);
+  ASSERT_EQ(cpy.Members->Count(), 2);
+  const TQELMapObjectMem& m0 = cpy.Members->Items(0);
+  const TQELMapObjectMem& s0 = src.Members->Items(0);
+  EXPECT_NE(m0.Detail, s0.Detail);
+  EXPECT_EQ(*m0.Detail, *s0.Detail);
+  EXPECT_NE(m0.AdresData, s0.AdresData);
+  EXPECT_EQ(*m0.AdresData, *s0.AdresData);
+  EXPECT_EQ(*m0.ExtraData, *s0.ExtraData);
+
+  // Changing and then deleting the copy leaves the source as it was.
+  putSingle(*m0.Detail, 0, 99);
+  m0.AdresData->Dom = "99";
+  copies.DeleteObject(0);
+  const TQELMapObjectMem& s = list[0];
+  EXPECT_EQ(s.Members->Count(), 2);
+  EXPECT_EQ(getSingle(*s.Members->Items(0).Detail, 0), 0);
+  EXPECT_EQ(s.Members->Items(0).AdresData->Dom, "12");
+  EXPECT_EQ(s.AdresData->Ulica, 8);
+  EXPECT_EQ((*s.ExtraData)[50], 8);
+  EXPECT_EQ(s.Members->Items(1).Detail->size(), 25u);
+}
+
+TEST(QelMapListTest, CloneOfGroupNumbersDepthFirst)
+{
+  TQELMapObjectMem inner = groupOf({vertexObject(okLine, kSquare), vertexObject(okLine, kSquare)});
+  struct Case {
+    TQELMapObjectMem obj;
+    std::vector<Integer> codes;  // group, then members depth first
+    Integer codeAfter;
+  };
+  const std::vector<Case> cases{
+      {groupOf({vertexObject(okLine, kSquare), textObject(0, 0)}), {10, 11, 12}, 13},
+      {groupOf({inner, vertexObject(okLine, kSquare)}), {10, 11, 12, 13, 14}, 15},
+      {vertexObject(okLine, kSquare), {10}, 11},
+  };
+  for (const Case& c : cases) {
+    Integer code = 10;
+    const TQELMapObjectMem clone = TQelMapList::CloneObject(c.obj, code, 0, 0);
+    std::vector<Integer> got;
+    auto walk = [&](auto&& self, const TQELMapObjectMem& o) -> void {
+      got.push_back(o.Kode);
+      if (o.Tag == okGroup)
+        for (const auto& m : *o.Members)
+          self(self, m);
+    };
+    walk(walk, clone);
+    EXPECT_EQ(got, c.codes);
+    EXPECT_EQ(code, c.codeAfter);
+  }
+}
+
+TEST(QelMapListTest, CloneShiftsDetailByKind)
+{
+  TQELMapObjectMem text = textObject(3, 4);
+  text.CentreX = 1;
+  text.CentreY = 2;
+  const std::vector<TQELMapPixel> five{{0, 0}, {10, 0}, {10, 10}, {5, 15}, {0, 10}};
+  TQELMapObjectMem poly = vertexObject(okPolygon, five);
+  poly.CentreX = 5;
+  poly.CentreY = 7;
+  TQELMapObjectMem bitmap;
+  bitmap.Tag = okBitmap;
+  bitmap.Count = 16;
+  bitmap.Detail = std::make_shared<DetailBytes>(16, Byte(0x11));
+
+  Integer code = 0;
+  const TQELMapObjectMem t = TQelMapList::CloneObject(text, code, 100, 200);
+  EXPECT_NE(t.Detail, text.Detail);
+  EXPECT_EQ(getSingle(*t.Detail, 0), 103);
+  EXPECT_EQ(getSingle(*t.Detail, 4), 204);
+  // Everything after the anchor is copied unchanged.
+  EXPECT_TRUE(std::equal(t.Detail->begin() + 8, t.Detail->end(), text.Detail->begin() + 8));
+  EXPECT_EQ(getSingle(*text.Detail, 0), 3);  // the source is untouched
+  EXPECT_EQ(t.CentreX, 101);
+  EXPECT_EQ(t.CentreY, 202);
+
+  const TQELMapObjectMem p = TQelMapList::CloneObject(poly, code, 100, 200);
+  for (Integer i = 0; i < 5; ++i) {
+    EXPECT_EQ(getSingle(*p.Detail, i * 8), five[i].X + 100) << i;
+    EXPECT_EQ(getSingle(*p.Detail, i * 8 + 4), five[i].Y + 200) << i;
+  }
+  EXPECT_EQ(p.CentreX, 105);
+  EXPECT_EQ(p.CentreY, 207);
+
+  const TQELMapObjectMem b = TQelMapList::CloneObject(bitmap, code, 100, 200);
+  EXPECT_NE(b.Detail, bitmap.Detail);
+  EXPECT_EQ(*b.Detail, *bitmap.Detail);
+}
+
+TEST(QelMapListTest, CloneOfGroupKeepsItsCentreAndMovesMembers)
+{
+  TQELMapObjectMem member = vertexObject(okLine, kSquare);
+  member.CentreX = 5;
+  member.CentreY = 5;
+  attachRecords(member, 2);
+  TQELMapObjectMem group = groupOf({member});
+  group.CentreX = 50;
+  group.CentreY = 60;
+  attachRecords(group, 3);
+  Integer code = 1;
+  const TQELMapObjectMem g = TQelMapList::CloneObject(group, code, 10, 20);
+  EXPECT_EQ(g.CentreX, 50);
+  EXPECT_EQ(g.CentreY, 60);
+  EXPECT_NE(g.AdresData, group.AdresData);
+  EXPECT_NE(g.ExtraData, group.ExtraData);
+  const TQELMapObjectMem& m = g.Members->Items(0);
+  EXPECT_EQ(m.CentreX, 15);
+  EXPECT_EQ(m.CentreY, 25);
+  EXPECT_EQ(getSingle(*m.Detail, 16), 20);  // vertex (10,10) moved
+  EXPECT_EQ(getSingle(*m.Detail, 20), 30);
+  EXPECT_NE(m.AdresData, member.AdresData);
+  EXPECT_EQ(getSingle(*member.Detail, 16), 10);
+}
+
+TEST(QelMapListTest, CloneOfShortBlockStaysInsideIt)
+{
+  // A block holding fewer vertices than Count says: only the vertices present move.
+  TQELMapObjectMem o = vertexObject(okLine, {{1, 1}, {2, 2}});
+  o.Count = 10;
+  TQELMapObjectMem t;
+  t.Tag = okText;
+  t.Count = 25;
+  t.Detail = std::make_shared<DetailBytes>(4);
+  Integer code = 0;
+  const TQELMapObjectMem c = TQelMapList::CloneObject(o, code, 1, 1);
+  EXPECT_EQ(c.Detail->size(), 16u);
+  EXPECT_EQ(getSingle(*c.Detail, 8), 3);
+  const TQELMapObjectMem ct = TQelMapList::CloneObject(t, code, 1, 1);
+  EXPECT_EQ(*ct.Detail, *t.Detail);
+}
+
+TEST(QelMapListTest, GetSizeDetailFollowsTheKind)
+{
+  TQELMapObjectMem o;
+  o.Count = 3;
+  o.Tag = okGroup;
+  EXPECT_EQ(TQelMapList::GetSizeDetail(o), 3);
+  o.Tag = okPolygon;
+  EXPECT_EQ(TQelMapList::GetSizeDetail(o), 24);
+  o.Tag = 9;
+  EXPECT_EQ(TQelMapList::GetSizeDetail(o), 0);
+}
+
+TEST(QelMapListTest, ClearEmptiesAndReleases)
+{
+  TQelMapList list;
+  list.AddObjectMem(vertexObject(okLine, kSquare));
+  std::weak_ptr<DetailBytes> w = list[0].Detail;
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(w.expired());
+}
