@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/recordingcanvas.h"
+
 namespace korvane {
 namespace {
 
@@ -198,6 +202,28 @@ TEST(MaptoolsTest, ChangeCharStrReplacesEveryOccurrence)
   }
 }
 
+TEST(MaptoolsTest, GetRectPictureCentresAndOnlyShrinks)
+{
+  const TRect r = Rect(0, 0, 100, 50);
+  EXPECT_EQ(GetRectPicture(r, nullptr), r);
+  struct Case { Integer w, h; TRect expected; };
+  const Case cases[] = {
+      {20, 20, Rect(40, 15, 60, 35)},    // fits: natural size, centred
+      {200, 200, Rect(25, 0, 75, 50)},   // e = min(0.5, 0.25)
+      {100, 50, Rect(0, 0, 100, 50)},    // exactly fits
+      {300, 30, Rect(0, 20, 100, 30)},   // too wide only: e = 1/3
+      {21, 21, Rect(40, 15, 60, 35)},    // odd sizes lose a pixel to the integer halving
+      {0, 0, Rect(50, 25, 50, 25)},      // an empty bitmap shrinks to the centre
+  };
+  for (const Case& c : cases) {
+    TBitmap bitmap(c.w, c.h);
+    EXPECT_EQ(GetRectPicture(r, &bitmap), c.expected) << c.w << "x" << c.h;
+  }
+  // Corners given the other way round still measure the same sides from Left/Top.
+  TBitmap small(20, 20);
+  EXPECT_EQ(GetRectPicture(Rect(100, 50, 0, 0), &small), Rect(140, 65, 160, 85));
+}
+
 TEST(MaptoolsTest, KorvaneBezierTakesWholeSegmentsOnly)
 {
   struct Case { int controls; std::size_t samples; };
@@ -261,6 +287,26 @@ TEST(MaptoolsTest, GetEllipsePointFollowsARotatedRectangle)
     EXPECT_NEAR(p[index].X, q.X, 1e-3) << "P" << index;
     EXPECT_NEAR(p[index].Y, q.Y, 1e-3) << "P" << index;
   }
+}
+
+TEST(MaptoolsTest, KorvaneEllipseFillsThePathThenOutlinesIt)
+{
+  auto engine = std::make_unique<RecordingEngine>();
+  RecordingEngine& rec = *engine;
+  TCanvas canvas(std::move(engine));
+  KorvaneEllipse(canvas, 0, 0, 100, 0, 100, 100, 0, 100);
+
+  // The curve points rounded to pixels: 22.386 -> 22, 77.614 -> 78.
+  const std::string pts =
+      "pts=(0,50)(0,22)(22,0)(50,0)(78,0)(100,22)(100,50)(100,78)(78,100)(50,100)(22,100)(0,78)(0,50)";
+  std::vector<std::string> calls;
+  for (const std::string& line : rec.log())
+    calls.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(calls, (std::vector<std::string>{"beginPath", "bezier", "endPath", "fillPath", "bezier"}))
+      << rec.text();
+  ASSERT_EQ(rec.log().size(), 5u);
+  EXPECT_NE(rec.log()[1].find(pts), std::string::npos) << rec.log()[1];
+  EXPECT_NE(rec.log()[4].find(pts), std::string::npos) << rec.log()[4];
 }
 
 TEST(MaptoolsTest, SquareCountsRasterCells)
