@@ -374,7 +374,7 @@ void LineDDA(int x1, int y1, int x2, int y2, const std::function<void(int x, int
   // Step i along the major axis sits at i * minor / major on the other, rounded to the
   // nearest pixel with exact halves going back toward the start.
   for (std::int64_t i = 0; i < major; ++i) {
-    const std::int64_t off = (2 * i * minor + major - 1) / (2 * major);
+    const auto off = std::int64_t((__int128(2) * i * minor + major - 1) / (__int128(2) * major));
     if (xMajor)
       callback(int(x1 + sx * i), int(y1 + sy * off));
     else

@@ -2,6 +2,7 @@
 #include "platform/qtcanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -152,6 +153,7 @@ void QtRasterEngine::setAntialiasing(bool on)
     return;
   antialias_ = on;
   fontReady_ = false;
+  applyPen();
   if (active_) {
     painter_.setRenderHint(QPainter::Antialiasing, on);
     painter_.setRenderHint(QPainter::TextAntialiasing, on);
@@ -192,6 +194,7 @@ void QtRasterEngine::begin()
   painter_.setBrushOrigin(origin_.X, origin_.Y);
   if (hasClip_)
     setClip(&clip_);
+  updateVisible();
   applyPen();
   applyBrush();
   applyComposition();
@@ -251,6 +254,8 @@ void QtRasterEngine::setState(const CanvasState& state, DirtyFlags changed)
 void QtRasterEngine::applyPen()
 {
   const PenData& p = pen_;
+  pixelPen_ = !p.geometric && p.width <= 1 && p.style != TPenStyle::psClear && p.mode != TPenMode::pmNop &&
+              !antialias_;
   if (p.style == TPenStyle::psClear || p.mode == TPenMode::pmNop) {
     qpen_ = QPen(Qt::NoPen);
   } else {
@@ -263,11 +268,18 @@ void QtRasterEngine::applyPen()
     if (p.geometric) {
       qpen_ = QPen(QBrush(c), w, geometricDash(p.style), qtCap(p.cap), qtJoin(p.join));
     } else if (w == 1) {
-      // One pixel: flat ends leave out the last pixel of a line, as GDI's LineTo does.
       qpen_ = QPen(QBrush(c), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
       qpen_.setCosmetic(true);
-      if (const QList<qreal> dashes = cosmeticDashes(p.style); !dashes.isEmpty())
+      pointPen_ = qpen_;
+      const QList<qreal> dashes = cosmeticDashes(p.style);
+      if (!dashes.isEmpty())
         qpen_.setDashPattern(dashes);
+      dashCount_ = int(dashes.size());
+      dashPeriod_ = 0;
+      for (int k = 0; k < dashCount_; ++k) {
+        dash_[std::size_t(k)] = int(dashes[k]);
+        dashPeriod_ += dash_[std::size_t(k)];
+      }
     } else {
       // Wider plain pens are solid with round ends and corners whatever their style.
       qpen_ = QPen(QBrush(c), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -310,6 +322,7 @@ void QtRasterEngine::setClip(const TRect* deviceRect)
   hasClip_ = deviceRect != nullptr;
   if (hasClip_)
     clip_ = *deviceRect;
+  updateVisible();
   if (!active_)
     return;
   if (!hasClip_) {
@@ -326,6 +339,7 @@ void QtRasterEngine::setClip(const TRect* deviceRect)
 void QtRasterEngine::setWindowOrg(TPoint origin)
 {
   origin_ = origin;
+  updateVisible();
   if (active_) {
     painter_.setTransform(QTransform::fromTranslate(-origin.X, -origin.Y));
     painter_.setBrushOrigin(origin.X, origin.Y);
@@ -342,6 +356,111 @@ const QPoint* QtRasterEngine::toQt(const TPoint* points, int count)
 }
 
 // ---- shapes -------------------------------------------------------------------------------
+// ---- one-pixel lines ----------------------------------------------------------------------
+// Qt's own thin lines leave out whichever end comes last from left to right or top to
+// bottom, so a line drawn right to left would lose its start instead of its end. Plain
+// one-pixel pens are therefore walked here, pixel by pixel as LineDDA walks them, and the
+// pixels go to the painter as points (with the pen mode, clip and origin applied there).
+
+void QtRasterEngine::updateVisible()
+{
+  if (device_ == nullptr)
+    return;
+  QRect v(0, 0, device_->width(), device_->height());
+  if (hasClip_)
+    v &= toQRect(clip_);
+  visible_ = v.translated(origin_.X, origin_.Y);
+}
+
+void QtRasterEngine::walk(TPoint a, TPoint b)
+{
+  using Wide = __int128;
+  const std::int64_t dx = std::int64_t(b.X) - a.X;
+  const std::int64_t dy = std::int64_t(b.Y) - a.Y;
+  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  const std::int64_t major = xMajor ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+  const std::int64_t minor = xMajor ? (dy < 0 ? -dy : dy) : (dx < 0 ? -dx : dx);
+  const int sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const std::int64_t startMajor = xMajor ? a.X : a.Y;
+  const std::int64_t startMinor = xMajor ? a.Y : a.X;
+  const std::int64_t firstDash = dashPos_;
+  dashPos_ += major;
+  if (major == 0 || visible_.isEmpty())
+    return;
+
+  // Steps i = 0 ... major - 1 that land inside the visible area, found without walking the
+  // rest: a segment may run far outside the device.
+  const std::int64_t minMajor = xMajor ? visible_.left() : visible_.top();
+  const std::int64_t maxMajor = xMajor ? visible_.right() : visible_.bottom();
+  const std::int64_t minMinor = xMajor ? visible_.top() : visible_.left();
+  const std::int64_t maxMinor = xMajor ? visible_.bottom() : visible_.right();
+  std::int64_t lo = 0;
+  std::int64_t hi = major - 1;
+  if (sMajor > 0) {
+    lo = std::max(lo, minMajor - startMajor);
+    hi = std::min(hi, maxMajor - startMajor);
+  } else {
+    lo = std::max(lo, startMajor - maxMajor);
+    hi = std::min(hi, startMajor - minMajor);
+  }
+  // The minor offset of step i is (2 i minor + major - 1) div (2 major), never decreasing.
+  std::int64_t offLo = sMinor > 0 ? minMinor - startMinor : startMinor - maxMinor;
+  std::int64_t offHi = sMinor > 0 ? maxMinor - startMinor : startMinor - minMinor;
+  if (offHi < 0 || offLo > minor)
+    return;
+  if (minor > 0) {
+    if (offLo > 0)
+      lo = std::max<std::int64_t>(lo, std::int64_t((Wide(2) * major * offLo - major + 1 + 2 * minor - 1) / (2 * minor)));
+    if (offHi < minor) {
+      const Wide n = Wide(2) * major * (offHi + 1) - major + 1;
+      hi = std::min<std::int64_t>(hi, std::int64_t((n + 2 * minor - 1) / (2 * minor)) - 1);
+    }
+  }
+  for (std::int64_t i = lo; i <= hi; ++i) {
+    if (dashCount_ > 0 && !dashOn(firstDash + i))
+      continue;
+    const std::int64_t off = std::int64_t((Wide(2) * i * minor + major - 1) / (Wide(2) * major));
+    const int u = int(startMajor + sMajor * i);
+    const int v = int(startMinor + sMinor * off);
+    pixels_.push_back(xMajor ? QPoint(u, v) : QPoint(v, u));
+    if (pixels_.size() >= kPixelBatch)
+      flushPixels();
+  }
+}
+
+bool QtRasterEngine::dashOn(std::int64_t position) const
+{
+  int p = int(position % dashPeriod_);
+  for (int k = 0; k < dashCount_; ++k) {
+    if (p < dash_[std::size_t(k)])
+      return k % 2 == 0;
+    p -= dash_[std::size_t(k)];
+  }
+  return false;
+}
+
+void QtRasterEngine::flushPixels()
+{
+  if (pixels_.empty())
+    return;
+  painter_.setPen(pointPen_);
+  painter_.drawPoints(pixels_.data(), int(pixels_.size()));
+  painter_.setPen(qpen_);
+  pixels_.clear();
+}
+
+void QtRasterEngine::walkRing(const TPoint* points, int count, bool closed)
+{
+  dashPos_ = 0;
+  for (int i = 1; i < count; ++i)
+    walk(points[i - 1], points[i]);
+  if (closed)
+    walk(points[count - 1], points[0]);
+  flushPixels();
+}
+
+// ---- shapes -------------------------------------------------------------------------------
 void QtRasterEngine::drawLine(TPoint from, TPoint to)
 {
   if (pathOpen_) {
@@ -353,6 +472,11 @@ void QtRasterEngine::drawLine(TPoint from, TPoint to)
   ensureActive();
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
+  if (pixelPen_) {
+    const TPoint ends[2] = {from, to};
+    walkRing(ends, 2, false);
+    return;
+  }
   painter_.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
 }
 
@@ -367,6 +491,10 @@ void QtRasterEngine::drawPolyline(const TPoint* points, int count)
   ensureActive();
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
+  if (pixelPen_) {
+    walkRing(points, count, false);
+    return;
+  }
   painter_.drawPolyline(toQt(points, count), count);
 }
 
@@ -382,7 +510,16 @@ void QtRasterEngine::drawPolygon(const TPoint* points, int count)
   ensureActive();
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
-  painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
+  if (!pixelPen_) {
+    painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
+    return;
+  }
+  if (qbrush_.style() != Qt::NoBrush) {
+    painter_.setPen(Qt::NoPen);
+    painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
+    painter_.setPen(qpen_);
+  }
+  walkRing(points, count, true);
 }
 
 void QtRasterEngine::drawBezier(const TPoint* points, int count)
@@ -435,16 +572,16 @@ void QtRasterEngine::drawRectangle(const TRect& box)
     painter_.fillRect(toQRect(box), qbrush_);
     return;
   }
-  const bool onePixel = pen_.width <= 1 && !pen_.geometric;
-  if (onePixel && qbrush_.style() != Qt::NoBrush) {
-    // Fill only inside the frame, so that a raster operation meets each pixel once.
-    painter_.fillRect(toQRect({box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}), qbrush_);
-    painter_.setBrush(Qt::NoBrush);
+  if (!pixelPen_) {
     painter_.drawRect(r);
-    painter_.setBrush(qbrush_);
     return;
   }
-  painter_.drawRect(r);
+  // Fill only inside the frame, so that a raster operation meets each pixel once.
+  if (qbrush_.style() != Qt::NoBrush)
+    painter_.fillRect(toQRect({box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}), qbrush_);
+  const TPoint ring[4] = {{box.Left, box.Top}, {box.Right - 1, box.Top}, {box.Right - 1, box.Bottom - 1},
+                          {box.Left, box.Bottom - 1}};
+  walkRing(ring, 4, true);
 }
 
 void QtRasterEngine::drawDot(TPoint at, bool round)
@@ -456,16 +593,24 @@ void QtRasterEngine::drawDot(TPoint at, bool round)
     return;
   const int w = std::max<Integer>(1, pen_.width);
   const QBrush ink = qpen_.brush();
-  const QRect square(at.X - w / 2, at.Y - w / 2, w, w);
+  const int left = at.X - w / 2;
+  const int top = at.Y - w / 2;
   if (!round || w <= 2) {
-    painter_.fillRect(square, ink);
+    painter_.fillRect(QRect(left, top, w, w), ink);
     return;
   }
-  painter_.setPen(Qt::NoPen);
-  painter_.setBrush(ink);
-  painter_.drawEllipse(square);
-  painter_.setPen(qpen_);
-  painter_.setBrush(qbrush_);
+  // A disc of diameter w: every pixel whose centre lies inside, one span per row.
+  const double r = w / 2.0;
+  const int firstRow = std::max(0, visible_.top() - top);
+  const int lastRow = std::min(w - 1, visible_.bottom() - top);
+  for (int j = firstRow; j <= lastRow; ++j) {
+    const double dy = j + 0.5 - r;
+    const double half = std::sqrt(std::max(0.0, r * r - dy * dy));
+    const int x0 = int(std::ceil(r - half - 0.5));
+    const int x1 = int(std::floor(r + half - 0.5));
+    if (x1 >= x0)
+      painter_.fillRect(QRect(left + x0, top + j, x1 - x0 + 1, 1), ink);
+  }
 }
 
 void QtRasterEngine::fillRect(const TRect& rect)

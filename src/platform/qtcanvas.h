@@ -13,6 +13,8 @@
 //   canvas->Flush();                             // before picture is copied or saved
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -91,6 +93,12 @@ class QtRasterEngine final : public CanvasEngine {
   //! Draws without the pen mode (text, FillRect, pixels), as GDI leaves those out of it.
   class PlainMode;
   [[nodiscard]] const QPoint* toQt(const TPoint* points, int count);
+  void updateVisible();
+  //! Adds the pixels of a one-pixel line from a to b (b left out) to pixels_.
+  void walk(TPoint a, TPoint b);
+  void walkRing(const TPoint* points, int count, bool closed);
+  [[nodiscard]] bool dashOn(std::int64_t position) const;
+  void flushPixels();
 
   QImage* image_ = nullptr;
   QPaintDevice* device_ = nullptr;
@@ -104,6 +112,13 @@ class QtRasterEngine final : public CanvasEngine {
   FontData font_;
   TCopyMode copyMode_ = cmSrcCopy;
   QPen qpen_{Qt::black, 1};
+  QPen pointPen_{Qt::black, 1};
+  bool pixelPen_ = false;  //!< a plain one-pixel pen: lines are walked here
+  std::array<int, 6> dash_{};
+  int dashCount_ = 0;
+  int dashPeriod_ = 0;
+  std::int64_t dashPos_ = 0;
+  QRect visible_;  //!< device area (within the clip) in logical coordinates
   QBrush qbrush_{Qt::white};
   QFont qfont_;
   QFontMetrics metrics_{QFont()};
@@ -121,6 +136,8 @@ class QtRasterEngine final : public CanvasEngine {
   QPainterPath path_;
 
   std::vector<QPoint> points_;
+  std::vector<QPoint> pixels_;
+  static constexpr std::size_t kPixelBatch = 4096;
 };
 
 //! A canvas on an image the caller owns (QtRasterEngine over it).
