@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/ansistring.h"
@@ -125,8 +126,13 @@ struct TQELMapObjectMem : TQELMapObject {
   std::shared_ptr<ExtraRecord> ExtraData;     //!< set exactly when Extra
 
   [[nodiscard]] bool hasDetail() const { return Tag == okGroup ? bool(Members) : bool(Detail); }
-  //! Vertex i of a vertex kind; i must be in 0 .. Count-1 and the block present.
+  //! Vertices that can be read: Count, or fewer when the block is shorter (a copy whose
+  //! shared block was shortened through another copy). 0 without a block.
+  [[nodiscard]] Integer vertexCount() const;
+  //! Vertex i of a vertex kind. Outside 0 .. vertexCount()-1 the result is (0, 0) and
+  //! nothing is read.
   [[nodiscard]] TQELMapPixel vertex(Integer i) const;
+  //! Overwrites vertex i in the block; outside 0 .. vertexCount()-1 nothing is written.
   void setVertex(Integer i, TQELMapPixel p);
 };
 
@@ -138,7 +144,17 @@ struct TQELMapObjectMem : TQELMapObject {
 //! Bytes of the object's detail block (for a group: its member count).
 [[nodiscard]] Integer GetSizeDetail(const TQELMapObjectMem& Obj);
 
-// Detail operations. Each changing one does nothing while both Obj.Lock and mpLocked hold.
+//! The 18-byte address record as stored: Ulica @0 (16-bit), Dom @2 (ShortString[6]),
+//! Ulica1 @9, Dom1 @11. Longer house numbers are cut to 6 characters.
+void EncodeAdres(const TQELMapAdres& adres, std::span<Byte, kAdresRecordSize> out);
+[[nodiscard]] TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in);
+
+// Detail operations. Each changing one does nothing while both Obj.Lock and mpLocked hold,
+// and refuses a group (kind 8). They change the block Obj refers to in place, so copies
+// of the record that share the block see the change; only a block that has to be created
+// or dropped changes Obj's own reference. Indices outside the vertices are handled safely:
+// DetailGetCoo leaves X, Y as they are, DetailPutCoo with Index < 0 and DetailDelCoo outside
+// 0 .. Count-1 do nothing, DetailInsCoo puts the vertex at the nearest valid position.
 void DetailGetCoo(const TQELMapObjectMem& Obj, Integer Index, Single& X, Single& Y);
 void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool mpLocked);
 void DetailInsCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool mpLocked);
