@@ -138,6 +138,8 @@ class CanvasEngine {
   [[nodiscard]] virtual const QImage* surface() = 0;
   //! Finishes what is pending so that the device may be read or replaced.
   virtual void flush() {}
+  //! Smooth edges where the device can draw them; off unless asked for.
+  virtual void setAntialiasing(bool on) { (void)on; }
 };
 
 class TCanvas {
@@ -237,6 +239,8 @@ class TCanvas {
   [[nodiscard]] CanvasEngine& engine() { return *engine_; }
   //! Ends pending drawing so the device can be read or replaced (see CanvasEngine::flush).
   void Flush() { engine_->flush(); }
+  //! Smooth edges (off by default: XOR overlays and exact pixels need hard edges).
+  void SetAntialiasing(bool on) { engine_->setAntialiasing(on); }
 
  private:
   void sync()

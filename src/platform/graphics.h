@@ -34,14 +34,8 @@ struct TSize {
 };
 
 //! Colour as Qt sees it: the low 24 bits of a TColor (0x00BBGGRR), always opaque.
-[[nodiscard]] inline QColor ToQColor(TColor c)
-{
-  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-[[nodiscard]] inline QRgb ToQRgb(TColor c)
-{
-  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-}
+[[nodiscard]] inline QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+[[nodiscard]] inline QRgb ToQRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 [[nodiscard]] inline TColor FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 //! The plain RGB value drawn for a colour; the special values (clNone, clDefault) keep their
 //! low 24 bits, as GDI uses them.
@@ -72,8 +66,7 @@ class TPen {
   //! Copies the values only; the copy belongs to no canvas.
   TPen(const TPen& other) : data_(other.data_) {}
   //! Takes the values of other and keeps this pen's canvas.
-  TPen& operator=(const TPen& other)
-  {
+  TPen& operator=(const TPen& other) {
     Assign(other);
     return *this;
   }
@@ -148,8 +141,7 @@ class TBrush {
  public:
   TBrush() = default;
   TBrush(const TBrush& other) : data_(other.data_) {}
-  TBrush& operator=(const TBrush& other)
-  {
+  TBrush& operator=(const TBrush& other) {
     Assign(other);
     return *this;
   }
@@ -242,8 +234,7 @@ class TFont {
  public:
   TFont() = default;
   TFont(const TFont& other) : data_(other.data_), pixelsPerInch_(other.pixelsPerInch_) {}
-  TFont& operator=(const TFont& other)
-  {
+  TFont& operator=(const TFont& other) {
     Assign(other);
     return *this;
   }

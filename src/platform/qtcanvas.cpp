@@ -254,8 +254,9 @@ void QtRasterEngine::setState(const CanvasState& state, DirtyFlags changed)
 void QtRasterEngine::applyPen()
 {
   const PenData& p = pen_;
-  pixelPen_ = !p.geometric && p.width <= 1 && p.style != TPenStyle::psClear && p.mode != TPenMode::pmNop &&
-              !antialias_;
+  // Only on images: a printer or PDF gets real lines, not a cloud of device dots.
+  pixelPen_ = image_ != nullptr && !p.geometric && p.width <= 1 && p.style != TPenStyle::psClear &&
+              p.mode != TPenMode::pmNop && !antialias_;
   if (p.style == TPenStyle::psClear || p.mode == TPenMode::pmNop) {
     qpen_ = QPen(Qt::NoPen);
   } else {

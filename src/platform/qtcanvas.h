@@ -44,7 +44,7 @@ class QtRasterEngine final : public CanvasEngine {
   QtRasterEngine& operator=(const QtRasterEngine&) = delete;
 
   //! Smooth edges for lines, fills and text; off by default (XOR overlays need it off).
-  void setAntialiasing(bool on);
+  void setAntialiasing(bool on) override;
   [[nodiscard]] bool antialiasing() const { return antialias_; }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.

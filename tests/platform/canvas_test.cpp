@@ -2,8 +2,11 @@
 // lines, of pens, brushes and fonts, and of LineDDA.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <set>
@@ -331,6 +334,38 @@ TEST_F(RasterCanvas, AntialiasingIsOffByDefault)
   canvas_->Brush.SetStyle(bsClear);
   canvas_->TextOut(5, 35, "Abc");
   EXPECT_EQ(count(clBlack) + count(clWhite), 64 * 64);
+}
+
+TEST_F(RasterCanvas, AntialiasingCanBeTurnedOn)
+{
+  canvas_->SetAntialiasing(true);
+  canvas_->Pen.SetWidth(3);
+  canvas_->MoveTo(2, 60);
+  canvas_->LineTo(60, 33);
+  EXPECT_LT(count(clBlack) + count(clWhite), 64 * 64);
+}
+
+TEST(QtRasterEngineTest, DrawsOnAPdfPageAtItsResolution)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("page.pdf"));
+  {
+    QPdfWriter pdf(file);
+    pdf.setResolution(300);
+    auto canvas = MakeDeviceCanvas(pdf);
+    EXPECT_EQ(canvas->GetDeviceCaps(LOGPIXELSX), 300);
+    EXPECT_FALSE(canvas->caps().xorPen);
+    EXPECT_FALSE(canvas->caps().readPixels);
+    EXPECT_EQ(canvas->Font.PixelsPerInch(), 300);
+    canvas->Pen.SetMode(pmXor);  // drawn as a plain copy here
+    canvas->Rectangle(100, 100, 600, 400);
+    canvas->MoveTo(0, 0);
+    canvas->LineTo(500, 700);
+    canvas->TextOut(120, 120, "Улица");
+    EXPECT_EQ(canvas->Pixels(1, 1), CLR_INVALID);
+  }
+  EXPECT_GT(QFileInfo(file).size(), 500);
 }
 
 // ---- paths, clip, origin ------------------------------------------------------------------
