@@ -110,6 +110,23 @@ TEST(TBitmapTest, CanvasStaysValidAcrossResizes)
   EXPECT_EQ(b.image().format(), QImage::Format_RGB32);
 }
 
+TEST(TBitmapTest, CanvasOfAnEmptyBitmapDrawsNothing)
+{
+  TBitmap b;
+  TCanvas& canvas = b.Canvas();
+  canvas.Rectangle(0, 0, 10, 10);
+  canvas.MoveTo(0, 0);
+  canvas.LineTo(5, 5);
+  canvas.TextOut(0, 0, "abc");
+  EXPECT_GT(canvas.TextWidth("abc"), 0);
+  EXPECT_EQ(canvas.Pixels(0, 0), CLR_INVALID);
+  EXPECT_EQ(canvas.GetDeviceCaps(LOGPIXELSY), 96);
+  EXPECT_TRUE(b.Empty());
+  TMemoryStream stream;
+  b.SaveToStream(stream);
+  EXPECT_EQ(stream.Size(), 0);
+}
+
 TEST(TBitmapTest, OversizedBitmapsAreRefused)
 {
   TBitmap b(5, 5);
