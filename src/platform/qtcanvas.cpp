@@ -171,6 +171,8 @@ void QtRasterEngine::end()
   if (active_) {
     painter_.end();
     active_ = false;
+    bits_ = nullptr;
+    direct_ = Direct::None;
   }
 }
 
@@ -188,6 +190,11 @@ void QtRasterEngine::begin()
     return;
   active_ = true;
   rasterOps_ = supportsRasterOps(image_);
+  // The painter has made the image's pixels its own; they stay put until it ends.
+  if (image_ != nullptr && image_->format() == QImage::Format_RGB32) {
+    bits_ = image_->bits();
+    bytesPerLine_ = image_->bytesPerLine();
+  }
   painter_.setRenderHint(QPainter::Antialiasing, antialias_);
   painter_.setRenderHint(QPainter::TextAntialiasing, antialias_);
   painter_.setTransform(QTransform::fromTranslate(-origin_.X, -origin_.Y));
@@ -286,8 +293,27 @@ void QtRasterEngine::applyPen()
       qpen_ = QPen(QBrush(c), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     }
   }
-  if (active_)
+  if (active_) {
     painter_.setPen(qpen_);
+    held_ = Held::Pen;
+  }
+  chooseDirect();
+}
+
+void QtRasterEngine::usePen(Held h)
+{
+  // A solid one-pixel pen draws its points with itself.
+  if (h == Held::Points && dashCount_ == 0)
+    h = Held::Pen;
+  if (held_ == h)
+    return;
+  held_ = h;
+  switch (h) {
+    case Held::Pen: painter_.setPen(qpen_); break;
+    case Held::Points: painter_.setPen(pointPen_); break;
+    case Held::None: painter_.setPen(Qt::NoPen); break;
+    case Held::Text: break;
+  }
 }
 
 void QtRasterEngine::applyBrush()
@@ -424,9 +450,47 @@ void QtRasterEngine::walk(TPoint a, TPoint b)
     const std::int64_t off = std::int64_t((Wide(2) * i * minor + major - 1) / (Wide(2) * major));
     const int u = int(startMajor + sMajor * i);
     const int v = int(startMinor + sMinor * off);
-    pixels_.push_back(xMajor ? QPoint(u, v) : QPoint(v, u));
+    const QPoint q = xMajor ? QPoint(u, v) : QPoint(v, u);
+    if (direct_ != Direct::None) {
+      plot(q);
+      continue;
+    }
+    pixels_.push_back(q);
     if (pixels_.size() >= kPixelBatch)
       flushPixels();
+  }
+}
+
+void QtRasterEngine::plot(QPoint logical)
+{
+  // walk() keeps to the visible area, so the pixel is inside the image and the clip.
+  auto* px = reinterpret_cast<QRgb*>(bits_ + std::ptrdiff_t(logical.y() - origin_.Y) * bytesPerLine_) +
+             (logical.x() - origin_.X);
+  switch (direct_) {
+    case Direct::Set: *px = ink_; break;
+    case Direct::Xor: *px ^= ink_ & 0x00FFFFFF; break;
+    case Direct::NotXor: *px = (~(*px ^ ink_) & 0x00FFFFFF) | 0xFF000000; break;
+    case Direct::Not: *px = (~*px & 0x00FFFFFF) | 0xFF000000; break;
+    case Direct::None: break;
+  }
+}
+
+void QtRasterEngine::chooseDirect()
+{
+  // One-pixel lines in the common modes are written straight into an RGB32 image, which
+  // is where the map spends most of its line drawing; other cases go through QPainter.
+  direct_ = Direct::None;
+  if (!active_ || !pixelPen_ || bits_ == nullptr)
+    return;
+  ink_ = pointPen_.color().rgb() | 0xFF000000;
+  switch (pen_.mode) {
+    case TPenMode::pmCopy:
+    case TPenMode::pmBlack:
+    case TPenMode::pmWhite: direct_ = Direct::Set; break;
+    case TPenMode::pmXor: direct_ = Direct::Xor; break;
+    case TPenMode::pmNotXor: direct_ = Direct::NotXor; break;
+    case TPenMode::pmNot: direct_ = Direct::Not; break;
+    default: break;
   }
 }
 
@@ -445,9 +509,8 @@ void QtRasterEngine::flushPixels()
 {
   if (pixels_.empty())
     return;
-  painter_.setPen(pointPen_);
+  usePen(Held::Points);
   painter_.drawPoints(pixels_.data(), int(pixels_.size()));
-  painter_.setPen(qpen_);
   pixels_.clear();
 }
 
@@ -478,6 +541,7 @@ void QtRasterEngine::drawLine(TPoint from, TPoint to)
     walkRing(ends, 2, false);
     return;
   }
+  usePen(Held::Pen);
   painter_.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
 }
 
@@ -496,6 +560,7 @@ void QtRasterEngine::drawPolyline(const TPoint* points, int count)
     walkRing(points, count, false);
     return;
   }
+  usePen(Held::Pen);
   painter_.drawPolyline(toQt(points, count), count);
 }
 
@@ -512,13 +577,13 @@ void QtRasterEngine::drawPolygon(const TPoint* points, int count)
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
   if (!pixelPen_) {
+    usePen(Held::Pen);
     painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
     return;
   }
   if (qbrush_.style() != Qt::NoBrush) {
-    painter_.setPen(Qt::NoPen);
+    usePen(Held::None);
     painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
-    painter_.setPen(qpen_);
   }
   walkRing(points, count, true);
 }
@@ -552,6 +617,7 @@ void QtRasterEngine::drawEllipse(const TRect& box)
   ensureActive();
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
+  usePen(Held::Pen);
   painter_.drawEllipse(r);
 }
 
@@ -574,6 +640,7 @@ void QtRasterEngine::drawRectangle(const TRect& box)
     return;
   }
   if (!pixelPen_) {
+    usePen(Held::Pen);
     painter_.drawRect(r);
     return;
   }
@@ -650,8 +717,8 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
     painter_.fillRect(QRect(origin.x(), origin.y(), width, cellHeight_), ToQColor(brush_.color));
   }
   painter_.setPen(ToQColor(font_.color));
+  held_ = Held::Text;
   painter_.drawText(QPoint(origin.x(), origin.y() + ascent_), text);
-  painter_.setPen(qpen_);
   if (esc != 0)
     painter_.setTransform(base);
 }
@@ -765,8 +832,10 @@ void QtRasterEngine::strokeAndFillPath()
     return;
   pathClosed_ = false;
   ensureActive();
-  if (active_ && pen_.mode != TPenMode::pmNop)
+  if (active_ && pen_.mode != TPenMode::pmNop) {
+    usePen(Held::Pen);
     painter_.drawPath(path_);
+  }
   path_ = QPainterPath();
 }
 

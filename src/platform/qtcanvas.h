@@ -99,6 +99,11 @@ class QtRasterEngine final : public CanvasEngine {
   void walkRing(const TPoint* points, int count, bool closed);
   [[nodiscard]] bool dashOn(std::int64_t position) const;
   void flushPixels();
+  void plot(QPoint logical);
+  void chooseDirect();
+  //! What the painter's pen is now, so it is set again only when that changes.
+  enum class Held { Pen, Points, None, Text };
+  void usePen(Held h);
 
   QImage* image_ = nullptr;
   QPaintDevice* device_ = nullptr;
@@ -113,12 +118,18 @@ class QtRasterEngine final : public CanvasEngine {
   TCopyMode copyMode_ = cmSrcCopy;
   QPen qpen_{Qt::black, 1};
   QPen pointPen_{Qt::black, 1};
+  Held held_ = Held::Pen;
   bool pixelPen_ = false;  //!< a plain one-pixel pen: lines are walked here
   std::array<int, 6> dash_{};
   int dashCount_ = 0;
   int dashPeriod_ = 0;
   std::int64_t dashPos_ = 0;
   QRect visible_;  //!< device area (within the clip) in logical coordinates
+  enum class Direct { None, Set, Xor, NotXor, Not };
+  Direct direct_ = Direct::None;  //!< how walked pixels go straight into the image
+  QRgb ink_ = 0;
+  uchar* bits_ = nullptr;  //!< the RGB32 image's pixels while the painter is active
+  qsizetype bytesPerLine_ = 0;
   QBrush qbrush_{Qt::white};
   QFont qfont_;
   QFontMetrics metrics_{QFont()};

@@ -728,6 +728,29 @@ TEST_F(RasterCanvas, LineDDAWalksThePixelsLineToDraws)
   }
 }
 
+TEST(QtRasterEngineTest, PainterDrawnPixelsMatchTheDirectOnes)
+{
+  // RGB32 with copy mode takes the direct path; the other format and mode go through
+  // QPainter. Both must give the same pixels.
+  for (const Segment& s : kSegments) {
+    SCOPED_TRACE(testing::Message() << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2);
+    QImage direct(64, 64, QImage::Format_RGB32);
+    QImage painted(64, 64, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::white);
+    painted.fill(Qt::white);
+    auto a = MakeImageCanvas(direct);
+    auto b = MakeImageCanvas(painted);
+    b->Pen.SetMode(pmMask);  // white AND black = black, as a copy would give
+    for (TCanvas* c : {a.get(), b.get()}) {
+      c->Pen.SetStyle(psDashDotDot);
+      c->MoveTo(s.x1, s.y1);
+      c->LineTo(s.x2, s.y2);
+      c->Flush();
+    }
+    EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32), direct);
+  }
+}
+
 TEST_F(RasterCanvas, LinesFarOutsideThePictureDrawTheirVisiblePixels)
 {
   for (const Segment& s : kLongSegments) {
