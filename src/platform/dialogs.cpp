@@ -408,9 +408,12 @@ std::optional<FontChoice> ScriptedModalUi::chooseFont(const FontChoice& initial)
   fontRequests_.push_back(initial);
   if (fontAnswers_.empty())
     return std::nullopt;
-  std::optional<FontChoice> r = std::move(fontAnswers_.front());
+  const bool answered = fontAnswers_.front().has_value();
+  FontChoice choice = answered ? *fontAnswers_.front() : FontChoice{};
   fontAnswers_.pop_front();
-  return r;
+  if (!answered)
+    return std::nullopt;
+  return choice;
 }
 
 TMenuItem* ScriptedModalUi::popup(TPopupMenu& menu, QPoint screenPos)
