@@ -1,0 +1,729 @@
+// mapfile: reading and writing the binary map file, field by field and little-endian.
+#include "model/mapfile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+// ---- little-endian fields in a byte buffer ------------------------------------------------
+
+template <typename T>
+using BitsOf = std::conditional_t<sizeof(T) == 1, std::uint8_t,
+               std::conditional_t<sizeof(T) == 2, std::uint16_t,
+               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+
+template <typename T>
+void put(Byte* p, T value)
+{
+  const auto bits = std::bit_cast<BitsOf<T>>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    p[i] = Byte(bits >> (8 * i));
+}
+
+template <typename T>
+[[nodiscard]] T get(const Byte* p)
+{
+  BitsOf<T> bits = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    bits = BitsOf<T>(bits | (BitsOf<T>(p[i]) << (8 * i)));
+  return std::bit_cast<T>(bits);
+}
+
+// ---- header layout ------------------------------------------------------------------------
+constexpr int kHdrSig = 0;
+constexpr int kHdrVer = 41;
+constexpr int kHdrName = 45;
+constexpr int kHdrCreatedBy = 301;
+constexpr int kHdrSysCoord = 557;
+constexpr int kHdrEdIzm = 561;
+constexpr int kHdrMashtab = 562;
+constexpr int kHdrData = 566;
+constexpr int kHdrCount = 574;
+constexpr int kHdrLastCode = 578;
+constexpr int kHdrScale = 582;
+constexpr int kHdrXWind = 586;
+constexpr int kHdrYWind = 590;
+constexpr int kHdrStreetCount = 594;
+constexpr int kHdrLastCodeStreet = 598;
+// Each field starts where the previous one ends; the last ends at byte 602.
+static_assert(kHdrVer == kHdrSig + 1 + kMapSigLength);
+static_assert(kHdrName == kHdrVer + 4);
+static_assert(kHdrCreatedBy == kHdrName + 1 + kMapNameLength);
+static_assert(kHdrSysCoord == kHdrCreatedBy + 1 + kMapNameLength);
+static_assert(kHdrMashtab == kHdrEdIzm + 1 && kHdrData == kHdrMashtab + 4);
+static_assert(kHdrCount == kHdrData + 8);
+static_assert(kHdrLastCodeStreet + 4 == kMapHeaderSize);
+
+// ---- street record layout -----------------------------------------------------------------
+constexpr int kStrCode = 0;
+constexpr int kStrName = 2;
+static_assert(kStrName + 1 + kMapStreetNameLength == kStreetRecordSize);
+
+// ---- object record layout -----------------------------------------------------------------
+constexpr int kRecKode = 0;
+constexpr int kRecReserved = 4;  // reserved word @4 and reserved byte @8
+constexpr int kRecCentreX = 9;
+constexpr int kRecCentreY = 13;
+constexpr int kRecPloskost = 17;
+constexpr int kRecTyp = 21;
+constexpr int kRecLock = 25;
+constexpr int kRecTag = 26;
+constexpr int kRecCount = 27;
+constexpr int kRecPenColor = 31;
+constexpr int kRecPenStyle = 35;
+constexpr int kRecPenWidth = 36;
+constexpr int kRecPenFlags = 40;
+constexpr int kRecBrushColor = 44;
+constexpr int kRecBrushStyle = 48;
+constexpr int kRecAdres = 49;
+constexpr int kRecExtra = 50;
+static_assert(kRecCentreX == kRecReserved + int(std::tuple_size_v<decltype(TQELMapObject::Reserved)>));
+static_assert(kRecExtra + 1 == kObjectRecordSize);
+
+constexpr int kVertexSize = 8;
+constexpr int kTextAngle = 8;  // offset of Angle in the stored text block
+
+//! Whether Count means something for the kind (vertices, bytes or members).
+[[nodiscard]] bool countedKind(Byte tag) { return tag <= okGroup; }
+
+//! Detail bytes an entry of a non-group kind carries, without saturation.
+[[nodiscard]] std::int64_t detailBytes(Byte tag, Integer count)
+{
+  if (count <= 0)
+    return 0;
+  if (IsVertexKind(tag))
+    return std::int64_t(count) * kVertexSize;
+  if (tag == okText || tag == okBitmap || tag == okZametka)
+    return count;
+  return 0;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+//! The stream being read, with its name and the bytes it still holds. Every read is checked
+//! against that budget first, so nothing is allocated for data the stream cannot hold, and
+//! every failure names the source and the byte offset.
+class Source {
+ public:
+  Source(TStream& s, const QString& name)
+      : s_(s), name_(name.isEmpty() ? std::string("Map stream")
+                                    : "Map \"" + name.toStdString() + "\""),
+        pos_(s.Position()), left_(s.remaining())
+  {
+  }
+
+  [[nodiscard]] std::int64_t position() const { return pos_; }
+  [[nodiscard]] std::int64_t left() const { return left_; }
+
+  [[noreturn]] void fail(std::int64_t offset, const std::string& what) const
+  {
+    throw EReadError(name_ + ", offset " + std::to_string(offset) + ": " + what);
+  }
+
+  //! Raises unless n more bytes can be read.
+  void require(std::int64_t n, const char* what) const
+  {
+    if (n > left_)
+      fail(pos_, std::string(what) + " cut short (" + std::to_string(n) + " bytes needed, " +
+                     std::to_string(left_) + " left)");
+  }
+
+  void read(void* buffer, std::int64_t n, const char* what)
+  {
+    require(n, what);
+    auto* out = static_cast<Byte*>(buffer);
+    std::int64_t done = 0;
+    while (done < n) {
+      const auto chunk = static_cast<Integer>(std::min<std::int64_t>(n - done, 1 << 30));
+      const Integer got = s_.Read(out + done, chunk);
+      if (got != chunk)
+        fail(pos_ + done + std::max<Integer>(got, 0), std::string(what) + " cut short");
+      done += chunk;
+    }
+    pos_ += n;
+    left_ -= n;
+  }
+
+  //! A new block of n bytes read from the stream (checked before it is allocated).
+  [[nodiscard]] std::shared_ptr<DetailBytes> readBlock(std::int64_t n, const char* what)
+  {
+    require(n, what);
+    auto block = std::make_shared<DetailBytes>(static_cast<std::size_t>(n));
+    read(block->data(), n, what);
+    return block;
+  }
+
+ private:
+  TStream& s_;
+  std::string name_;
+  std::int64_t pos_;
+  std::int64_t left_;
+};
+
+//! Progress of the top-level entries: after every 100th and once at the end.
+struct Progress {
+  const std::function<void(int)>& report;
+  Integer total;
+  std::int64_t counter = 0;
+
+  void step()
+  {
+    ++counter;
+    if (counter % 100 == 0)
+      fire();
+  }
+  void fire() const
+  {
+    if (report)
+      report(total < 1 ? 100 : static_cast<int>(counter * 100 / total));
+  }
+};
+
+//! What a merge does to each entry beyond what a load does.
+struct MergeShift {
+  Single dx = 0;
+  Single dy = 0;
+  bool angleTimes10 = false;
+};
+
+void shiftPoint(DetailBytes& b, std::size_t at, Single dx, Single dy)
+{
+  put<Single>(b.data() + at, get<Single>(b.data() + at) + dx);
+  put<Single>(b.data() + at + 4, get<Single>(b.data() + at + 4) + dy);
+}
+
+//! The merge's changes to a non-group entry, made after the ellipse conversion and before
+//! the box: the shift (vertex kinds every vertex, text and note their anchor; bitmaps and
+//! unknown kinds keep their bytes) and the tenfold angle of text labels from version-5 maps.
+void applyMerge(TQELMapObjectMem& obj, const MergeShift& m)
+{
+  if (!obj.Detail)
+    return;
+  DetailBytes& b = *obj.Detail;
+  if (IsVertexKind(obj.Tag)) {
+    for (std::size_t at = 0; at + kVertexSize <= b.size(); at += kVertexSize)
+      shiftPoint(b, at, m.dx, m.dy);
+  } else if (obj.Tag == okText || obj.Tag == okZametka) {
+    if (b.size() >= 8)
+      shiftPoint(b, 0, m.dx, m.dy);
+    if (obj.Tag == okText && m.angleTimes10 && b.size() >= kTextAngle + 4) {
+      // A hostile angle must not overflow: multiply as the 32-bit machine word does.
+      const auto angle = get<std::uint32_t>(b.data() + kTextAngle);
+      put<std::uint32_t>(b.data() + kTextAngle, angle * 10u);
+    }
+  }
+}
+
+//! A two-point ellipse (opposite corners) becomes its four corners in order around it.
+void convertLegacyEllipse(TQELMapObjectMem& obj)
+{
+  const TQELMapPixel a = obj.vertex(0);
+  const TQELMapPixel c = obj.vertex(1);
+  auto block = std::make_shared<DetailBytes>(4 * kVertexSize);
+  const TQELMapPixel corners[4] = {{a.X, a.Y}, {c.X, a.Y}, {c.X, c.Y}, {a.X, c.Y}};
+  for (int i = 0; i < 4; ++i) {
+    put<Single>(block->data() + i * kVertexSize, corners[i].X);
+    put<Single>(block->data() + i * kVertexSize + 4, corners[i].Y);
+  }
+  obj.Detail = std::move(block);
+  obj.Count = 4;
+}
+
+class EntryReader {
+ public:
+  EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge)
+      : src_(src), options_(options), merge_(merge)
+  {
+  }
+
+  //! Reads `count` top-level entries (count was checked against the stream by the caller).
+  void readTopLevel(TQelMapList& into, Integer count, Progress& progress)
+  {
+    into.reserve(count);
+    for (Integer i = 0; i < count; ++i) {
+      readEntry(into, 0);
+      progress.step();
+    }
+  }
+
+ private:
+  // One entry: record, address, extension, then members or the detail block. `depth` is 0
+  // for top-level entries, 1 for the members of a top-level group, and so on.
+  void readEntry(TQelMapList& into, int depth)
+  {
+    const std::int64_t at = src_.position();
+    std::array<Byte, kObjectRecordSize> rec;
+    src_.read(rec.data(), kObjectRecordSize, "object record");
+    TQELMapObjectMem obj;
+    static_cast<TQELMapObject&>(obj) = DecodeObjectRecord(rec);
+
+    if (obj.Adres) {
+      std::array<Byte, kAdresRecordSize> adres;
+      src_.read(adres.data(), kAdresRecordSize, "address record");
+      obj.AdresData = std::make_shared<TQELMapAdres>(DecodeAdres(adres));
+    }
+    if (obj.Extra) {
+      auto extra = std::make_shared<ExtraRecord>();
+      src_.read(extra->data(), kExtraRecordSize, "extension record");
+      obj.ExtraData = std::move(extra);
+    }
+
+    if (countedKind(obj.Tag) && obj.Count < 0)
+      src_.fail(at + kRecCount, "negative count " + std::to_string(obj.Count));
+
+    if (obj.Tag == okGroup) {
+      if (depth + 1 > kMaxGroupDepth)
+        src_.fail(at, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+      // Every member takes at least one record: a count the stream cannot hold fails here.
+      if (std::int64_t(obj.Count) * kObjectRecordSize > src_.left())
+        src_.fail(at + kRecCount, "group of " + std::to_string(obj.Count) + " members, the stream holds " +
+                                      std::to_string(src_.left()) + " bytes");
+      auto members = std::make_shared<TQelMapList>();
+      for (Integer i = 0; i < obj.Count; ++i)
+        readEntry(*members, depth + 1);
+      obj.Members = std::move(members);
+    } else {
+      const std::int64_t size = detailBytes(obj.Tag, obj.Count);
+      if (size > 0)
+        obj.Detail = src_.readBlock(size, "detail block");
+      // Old files keep ellipses as two opposite corners; whatever the lock, they get four.
+      if (obj.Tag == okEllipse && obj.Count == 2)
+        convertLegacyEllipse(obj);
+      if (merge_)
+        applyMerge(obj, *merge_);
+    }
+
+    RaschetMapObject(obj, options_.canvas, options_.fonts);
+    into.AddObjectMem(obj);
+  }
+
+  Source& src_;
+  const MapReadOptions& options_;
+  const MergeShift* merge_;
+};
+
+[[nodiscard]] TQelMapHeader readHeader(Source& src)
+{
+  TQelMapHeader::Bytes bytes;
+  src.read(bytes.data(), kMapHeaderSize, "header");
+  return TQelMapHeader::decode(bytes);
+}
+
+//! Checks the header's counts against the stream before anything is read or allocated.
+void checkCounts(const Source& src, const TQelMapHeader& h, std::int64_t start, bool objects)
+{
+  if (h.Count < 0)
+    src.fail(start + kHdrCount, "negative object count " + std::to_string(h.Count));
+  if (h.StreetCount < 0)
+    src.fail(start + kHdrStreetCount, "negative street count " + std::to_string(h.StreetCount));
+  const std::int64_t streetBytes = std::int64_t(h.StreetCount) * kStreetRecordSize;
+  if (streetBytes > src.left())
+    src.fail(start + kHdrStreetCount, std::to_string(h.StreetCount) + " streets, the stream holds " +
+                                          std::to_string(src.left()) + " bytes");
+  if (objects && std::int64_t(h.Count) * kObjectRecordSize > src.left() - streetBytes)
+    src.fail(start + kHdrCount, std::to_string(h.Count) + " objects, the stream holds " +
+                                    std::to_string(src.left() - streetBytes) +
+                                    " bytes after the streets");
+}
+
+[[nodiscard]] MapStreet readStreet(Source& src)
+{
+  std::array<Byte, kStreetRecordSize> bytes;
+  src.read(bytes.data(), kStreetRecordSize, "street record");
+  return DecodeStreetRecord(bytes);
+}
+
+//! Replaces the file's street codes in every address by the map's, in entry order (a record's
+//! address before its members').
+void translateStreets(TQelMapList& list, const std::unordered_map<SmallInt, AnsiString>& names,
+                      const StreetCodeLookup& streetCode)
+{
+  auto nameOf = [&](SmallInt code) {
+    const auto it = names.find(code);
+    return it == names.end() ? AnsiString() : it->second;
+  };
+  for (TQELMapObjectMem& rec : list) {
+    if (rec.AdresData) {
+      rec.AdresData->Ulica = streetCode(nameOf(rec.AdresData->Ulica));
+      rec.AdresData->Ulica1 = streetCode(nameOf(rec.AdresData->Ulica1));
+    }
+    if (rec.Tag == okGroup && rec.Members)
+      translateStreets(*rec.Members, names, streetCode);
+  }
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+void writeZeros(TStream& s, std::int64_t n)
+{
+  static constexpr Byte zeros[4096] = {};
+  while (n > 0) {
+    const auto chunk = static_cast<Integer>(std::min<std::int64_t>(n, sizeof zeros));
+    s.WriteBuffer(zeros, chunk);
+    n -= chunk;
+  }
+}
+
+void writeEntry(TStream& s, const TQELMapObjectMem& rec, int depth)
+{
+  // The record is written as what it holds, so the file always reads back: the flags follow
+  // the attached records, a group's count is its member count, and a vertex count is never
+  // negative.
+  TQELMapObject head = rec;
+  head.Adres = bool(rec.AdresData);
+  head.Extra = bool(rec.ExtraData);
+  const bool group = rec.Tag == okGroup;
+  const bool legacyEllipse = rec.Tag == okEllipse && rec.Count == 2;
+  if (group)
+    head.Count = rec.Members ? rec.Members->Count() : 0;
+  else if (countedKind(rec.Tag) && head.Count < 0)
+    head.Count = 0;
+  if (legacyEllipse)
+    head.Count = 4;
+  if (group && depth + 1 > kMaxGroupDepth)
+    throw EWriteError("Map write error: groups nested deeper than " +
+                      std::to_string(kMaxGroupDepth) + " levels");
+
+  std::array<Byte, kObjectRecordSize> bytes;
+  EncodeObjectRecord(head, bytes);
+  s.WriteBuffer(bytes.data(), kObjectRecordSize);
+  if (rec.AdresData) {
+    std::array<Byte, kAdresRecordSize> adres;
+    EncodeAdres(*rec.AdresData, adres);
+    s.WriteBuffer(adres.data(), kAdresRecordSize);
+  }
+  if (rec.ExtraData)
+    s.WriteBuffer(rec.ExtraData->data(), kExtraRecordSize);
+
+  if (group) {
+    if (rec.Members)
+      for (const TQELMapObjectMem& member : *rec.Members)
+        writeEntry(s, member, depth + 1);
+    return;
+  }
+  if (legacyEllipse) {
+    TQELMapObjectMem four = rec;
+    convertLegacyEllipse(four);
+    s.WriteBuffer(four.Detail->data(), Integer(four.Detail->size()));
+    return;
+  }
+  // The block should hold exactly the size the count gives; a shorter one is padded with
+  // zeros rather than read past its end.
+  const std::int64_t size = detailBytes(head.Tag, head.Count);
+  const std::int64_t have = rec.Detail ? std::min<std::int64_t>(size, std::int64_t(rec.Detail->size())) : 0;
+  for (std::int64_t done = 0; done < have;) {
+    const auto chunk = static_cast<Integer>(std::min<std::int64_t>(have - done, 1 << 30));
+    s.WriteBuffer(rec.Detail->data() + done, chunk);
+    done += chunk;
+  }
+  writeZeros(s, size - have);
+}
+
+
+}  // namespace
+
+// ---- records --------------------------------------------------------------------------------
+
+TQelMapHeader::Bytes TQelMapHeader::encode() const
+{
+  Bytes b{};
+  WriteShortString(b.data() + kHdrSig, kMapSigLength, Sig);
+  put(b.data() + kHdrVer, Ver);
+  WriteShortString(b.data() + kHdrName, kMapNameLength, Name);
+  WriteShortString(b.data() + kHdrCreatedBy, kMapNameLength, CreatedBy);
+  put(b.data() + kHdrSysCoord, SysCoord);
+  b[kHdrEdIzm] = EdIzm;
+  put(b.data() + kHdrMashtab, Mashtab);
+  put(b.data() + kHdrData, Data);
+  put(b.data() + kHdrCount, Count);
+  put(b.data() + kHdrLastCode, LastCode);
+  put(b.data() + kHdrScale, Scale);
+  put(b.data() + kHdrXWind, XWind);
+  put(b.data() + kHdrYWind, YWind);
+  put(b.data() + kHdrStreetCount, StreetCount);
+  put(b.data() + kHdrLastCodeStreet, LastCodeStreet);
+  return b;
+}
+
+TQelMapHeader TQelMapHeader::decode(std::span<const Byte, kMapHeaderSize> b)
+{
+  TQelMapHeader h;
+  h.Sig = ReadShortString(b.data() + kHdrSig, kMapSigLength);
+  h.Ver = get<Integer>(b.data() + kHdrVer);
+  h.Name = ReadShortString(b.data() + kHdrName, kMapNameLength);
+  h.CreatedBy = ReadShortString(b.data() + kHdrCreatedBy, kMapNameLength);
+  h.SysCoord = get<Integer>(b.data() + kHdrSysCoord);
+  h.EdIzm = b[kHdrEdIzm];
+  h.Mashtab = get<Integer>(b.data() + kHdrMashtab);
+  h.Data = get<double>(b.data() + kHdrData);
+  h.Count = get<Integer>(b.data() + kHdrCount);
+  h.LastCode = get<Integer>(b.data() + kHdrLastCode);
+  h.Scale = get<Integer>(b.data() + kHdrScale);
+  h.XWind = get<Single>(b.data() + kHdrXWind);
+  h.YWind = get<Single>(b.data() + kHdrYWind);
+  h.StreetCount = get<Integer>(b.data() + kHdrStreetCount);
+  h.LastCodeStreet = get<Integer>(b.data() + kHdrLastCodeStreet);
+  return h;
+}
+
+void EncodeStreetRecord(const MapStreet& street, std::span<Byte, kStreetRecordSize> out)
+{
+  std::fill(out.begin(), out.end(), Byte(0));
+  put(out.data() + kStrCode, street.Code);
+  WriteShortString(out.data() + kStrName, kMapStreetNameLength, street.Name);
+}
+
+MapStreet DecodeStreetRecord(std::span<const Byte, kStreetRecordSize> in)
+{
+  MapStreet street;
+  street.Code = get<SmallInt>(in.data() + kStrCode);
+  street.Name = ReadShortString(in.data() + kStrName, kMapStreetNameLength);
+  return street;
+}
+
+void EncodeObjectRecord(const TQELMapObject& h, std::span<Byte, kObjectRecordSize> out)
+{
+  Byte* p = out.data();
+  put(p + kRecKode, h.Kode);
+  std::copy(h.Reserved.begin(), h.Reserved.end(), p + kRecReserved);
+  put(p + kRecCentreX, h.CentreX);
+  put(p + kRecCentreY, h.CentreY);
+  put(p + kRecPloskost, h.Ploskost);
+  put(p + kRecTyp, h.Typ);
+  p[kRecLock] = h.Lock ? 1 : 0;
+  p[kRecTag] = h.Tag;
+  put(p + kRecCount, h.Count);
+  put(p + kRecPenColor, h.Pen.Color);
+  p[kRecPenStyle] = h.Pen.Style;
+  put(p + kRecPenWidth, h.Pen.Width);
+  put(p + kRecPenFlags, h.Pen.Flags);
+  put(p + kRecBrushColor, h.Brush.Color);
+  p[kRecBrushStyle] = h.Brush.Style;
+  p[kRecAdres] = h.Adres ? 1 : 0;
+  p[kRecExtra] = h.Extra ? 1 : 0;
+}
+
+TQELMapObject DecodeObjectRecord(std::span<const Byte, kObjectRecordSize> in)
+{
+  const Byte* p = in.data();
+  TQELMapObject h;
+  h.Kode = get<Integer>(p + kRecKode);
+  std::copy(p + kRecReserved, p + kRecCentreX, h.Reserved.begin());
+  h.CentreX = get<Single>(p + kRecCentreX);
+  h.CentreY = get<Single>(p + kRecCentreY);
+  h.Ploskost = get<Integer>(p + kRecPloskost);
+  h.Typ = get<Integer>(p + kRecTyp);
+  h.Lock = p[kRecLock] != 0;
+  h.Tag = p[kRecTag];
+  h.Count = get<Integer>(p + kRecCount);
+  h.Pen.Color = get<TColor>(p + kRecPenColor);
+  h.Pen.Style = p[kRecPenStyle];
+  h.Pen.Width = get<Integer>(p + kRecPenWidth);
+  h.Pen.Flags = get<Integer>(p + kRecPenFlags);
+  h.Brush.Color = get<TColor>(p + kRecBrushColor);
+  h.Brush.Style = p[kRecBrushStyle];
+  // A flag counts only when its byte is exactly 1.
+  h.Adres = p[kRecAdres] == 1;
+  h.Extra = p[kRecExtra] == 1;
+  return h;
+}
+
+// ---- readers ---------------------------------------------------------------------------------
+
+MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
+{
+  Source src(s, options.sourceName);
+  const std::int64_t start = src.position();
+  MapFileContent content;
+  content.header = readHeader(src);
+  const TQelMapHeader& h = content.header;
+  Progress progress{options.progress, h.Count};
+
+  // A header without objects ends the map: whatever follows is not read.
+  if (h.Count == 0) {
+    progress.counter = 100;
+    progress.fire();
+    return content;
+  }
+  const bool objects = h.Ver == kMapFileVersion;
+  checkCounts(src, h, start, objects);
+
+  // The first record of a name wins; later ones in any letter case are dropped, as the
+  // street directory would drop them.
+  auto lessText = [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; };
+  std::set<AnsiString, decltype(lessText)> seen(lessText);
+  for (Integer i = 0; i < h.StreetCount; ++i) {
+    MapStreet street = readStreet(src);
+    if (seen.insert(street.Name).second)
+      content.streets.push_back(std::move(street));
+  }
+
+  if (objects) {
+    EntryReader reader(src, options, nullptr);
+    reader.readTopLevel(content.objects, h.Count, progress);
+  }
+  progress.fire();
+  return content;
+}
+
+MapFileContent ReadMergeFile(TStream& s, Single DX, Single DY, const StreetCodeLookup& streetCode,
+                             bool mapVer5, const MapReadOptions& options)
+{
+  Source src(s, options.sourceName);
+  const std::int64_t start = src.position();
+  MapFileContent content;
+  content.header = readHeader(src);
+  const TQelMapHeader& h = content.header;
+  if (h.Ver != kMapFileVersion)
+    throw EMergeVersion("Map merge: version " + std::to_string(h.Ver) + ", only version " +
+                            std::to_string(kMapFileVersion) + " files can be merged",
+                        h.Ver);
+  checkCounts(src, h, start, true);
+
+  std::unordered_map<SmallInt, AnsiString> names;  // the first record of each code
+  for (Integer i = 0; i < h.StreetCount; ++i) {
+    content.streets.push_back(readStreet(src));
+    names.try_emplace(content.streets.back().Code, content.streets.back().Name);
+  }
+
+  Progress progress{options.progress, h.Count};
+  if (h.Count == 0) {
+    progress.counter = 100;
+  } else {
+    const MergeShift shift{DX, DY, mapVer5};
+    EntryReader reader(src, options, &shift);
+    reader.readTopLevel(content.objects, h.Count, progress);
+  }
+  // Only a file that parsed completely may add streets to the map.
+  if (streetCode)
+    translateStreets(content.objects, names, streetCode);
+  progress.fire();
+  return content;
+}
+
+TQelMapHeader ReadHeaderOnly(TStream& s, const QString& sourceName)
+{
+  Source src(s, sourceName);
+  return readHeader(src);
+}
+
+// ---- writers ---------------------------------------------------------------------------------
+
+void WriteHeaderOnly(TStream& s, const TQelMapHeader& header)
+{
+  const TQelMapHeader::Bytes bytes = header.encode();
+  s.WriteBuffer(bytes.data(), kMapHeaderSize);
+}
+
+void WriteMapFile(TStream& s, const TQelMapHeader& header, std::span<const MapStreet> streets,
+                  const TQelMapList& objects)
+{
+  TQelMapHeader h = header;
+  h.Ver = kMapFileVersion;
+  h.Count = objects.Count();
+  h.StreetCount = static_cast<Integer>(streets.size());
+  WriteHeaderOnly(s, h);
+  for (const MapStreet& street : streets) {
+    std::array<Byte, kStreetRecordSize> bytes;
+    EncodeStreetRecord(street, bytes);
+    s.WriteBuffer(bytes.data(), kStreetRecordSize);
+  }
+  for (const TQELMapObjectMem& rec : objects)
+    writeEntry(s, rec, 0);
+}
+
+// ---- files -----------------------------------------------------------------------------------
+
+SafeFileStream::SafeFileStream(const QString& fileName) : file_(fileName)
+{
+  if (!file_.open(QIODevice::WriteOnly))
+    throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " +
+                        file_.errorString().toStdString());
+}
+
+Integer SafeFileStream::Read(void*, Integer)
+{
+  return 0;
+}
+
+Integer SafeFileStream::Write(const void* buffer, Integer count)
+{
+  if (count <= 0)
+    return 0;
+  const qint64 n = file_.write(static_cast<const char*>(buffer), count);
+  return n < 0 ? 0 : static_cast<Integer>(n);
+}
+
+int64 SafeFileStream::Seek(int64 offset, TSeekOrigin origin)
+{
+  const int64 base = origin == soBeginning ? 0 : origin == soCurrent ? file_.pos() : file_.size();
+  const int64 target = base + offset;
+  if (target < 0 || !file_.seek(target))
+    throw EStreamError("Stream seek error");
+  return target;
+}
+
+int64 SafeFileStream::Position() const
+{
+  return file_.pos();
+}
+
+int64 SafeFileStream::Size() const
+{
+  return file_.size();
+}
+
+void SafeFileStream::SetSize(int64 newSize)
+{
+  if (newSize < 0 || !file_.resize(newSize))
+    throw EStreamError("Stream size error");
+}
+
+void SafeFileStream::commit()
+{
+  if (!file_.commit())
+    throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
+                      file_.errorString().toStdString());
+}
+
+void SaveMapFile(const QString& path, const TQelMapHeader& header,
+                 std::span<const MapStreet> streets, const TQelMapList& objects)
+{
+  SafeFileStream out(path);
+  WriteMapFile(out, header, streets, objects);
+  out.commit();
+}
+
+MapFileContent LoadMapFile(const QString& path, const MapReadOptions& options)
+{
+  TFileStream in(path, fmOpenRead);
+  if (!options.sourceName.isEmpty())
+    return ReadMapFile(in, options);
+  MapReadOptions named = options;
+  named.sourceName = path;
+  return ReadMapFile(in, named);
+}
+
+TQelMapHeader LoadMapHeader(const QString& path)
+{
+  TFileStream in(path, fmOpenRead);
+  return ReadHeaderOnly(in, path);
+}
+
+void SaveMapHeader(const QString& path, const TQelMapHeader& header)
+{
+  TFileStream out(path, fmOpenWrite);
+  out.SetPosition(0);
+  WriteHeaderOnly(out, header);
+}
+
+}  // namespace korvane
