@@ -1,0 +1,433 @@
+// TKorvane: the city-map control a host places on a form. It is a thin facade: the state
+// lives in subsystems held by value in the private TKorvane::Parts (korvane_parts.h), and
+// the methods below forward to them and perform the side effects (events, the redraw flag,
+// the rebuild of the picture, the repaint). The bodies live in the folder of the subsystem
+// they belong to:
+//
+//   src/model/korvane_core.cpp     construction, options, instrument, navigation, extent,
+//                                  categories and filter, clearing, find, details, geometry,
+//                                  spatial index, plain properties, events
+//   src/model/korvane_streets.cpp  street directory and address search
+//   src/view/korvane_view.cpp      viewport: scale, origin, transforms, client size
+//
+// A later subsystem adds its declarations to its section below, its state to Parts and its
+// bodies to a korvane_<subsystem>.cpp of its own folder.
+//
+//   auto* map = new TKorvane(form);
+//   map->OnAfterFind = [](QObject*, bool found) { ... };
+//   map->SetInstrument(iPolygon);
+//   map->ViewXY(500, 500, 200);           // centre on (500, 500) at 200 %
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <QColor>
+#include <QString>
+
+#include "model/korvane_types.h"
+#include "model/mapobject.h"
+#include "model/options.h"
+#include "platform/ansistring.h"
+#include "platform/controls.h"
+#include "platform/rtl.h"
+#include "view/maptools.h"
+#include "view/myimage.h"
+
+namespace korvane {
+
+class MapView;
+class StreetDirectory;
+class TBitmap;
+class TPicture;
+class TQelMapIndex;
+class TQelMapList;
+class TStrings;
+struct TQelMapHeader;
+
+class TKorvane : public TMyImage {
+  Q_OBJECT
+  // Published properties, as Qt Designer and .ui files store them. Texts are Unicode here;
+  // the map keeps them as Windows-1251.
+  Q_PROPERTY(bool SelectedObject READ SelectedObject WRITE SetSelectedObject)
+  Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+  Q_PROPERTY(QString NameMap READ nameMapText WRITE setNameMapText)
+  Q_PROPERTY(QString CreatedBy READ createdByText WRITE setCreatedByText)
+  Q_PROPERTY(int Instrument READ instrumentOrdinal WRITE setInstrumentOrdinal)
+  Q_PROPERTY(int Scale READ Scale WRITE SetScale)
+  Q_PROPERTY(QColor BackgroundColor READ backgroundQColor WRITE setBackgroundQColor)
+  Q_PROPERTY(float XWind READ XWind WRITE SetXWind)
+  Q_PROPERTY(float YWind READ YWind WRITE SetYWind)
+  Q_PROPERTY(float ViewWidth READ ViewWidth)
+  Q_PROPERTY(float ViewHeight READ ViewHeight)
+  Q_PROPERTY(QColor GuideColor READ guideQColor WRITE setGuideQColor)
+  Q_PROPERTY(int GuideStepX READ GuideStepX WRITE SetGuidesStepX)
+  Q_PROPERTY(int GuideStepY READ GuideStepY WRITE SetGuidesStepY)
+  Q_PROPERTY(int Mashtab READ Mashtab WRITE SetMashtab)
+  Q_PROPERTY(bool Filter READ Filter WRITE SetFilter)
+  Q_PROPERTY(int MinZametka READ MinZametka WRITE SetMinZametka)
+  Q_PROPERTY(int ScaleFind READ ScaleFind WRITE SetScaleFind)
+  Q_PROPERTY(bool UseIndex READ UseIndex WRITE SetUseIndex)
+  Q_PROPERTY(int IndexSize READ IndexSize WRITE SetIndexSize)
+  Q_PROPERTY(int TimerInterval READ GetTimerInterval WRITE SetTimerInterval)
+
+ public:
+  // ---- construction ---------------------------------------------------------------------
+  explicit TKorvane(QWidget* Owner = nullptr);
+  ~TKorvane() override;
+
+  // ---- options --------------------------------------------------------------------------
+  //! The map's options; their change notification calls ChangeOptions.
+  [[nodiscard]] tQelMapOptions& Options();
+  [[nodiscard]] const tQelMapOptions& Options() const;
+  //! Takes the values of Value (the map keeps its own options object), then ChangeOptions.
+  void SetOptions(const tQelMapOptions& Value);
+  //! The options' change notification: mark for redraw, rebuild the picture, repaint.
+  virtual void ChangeOptions();
+
+  // ---- map header and files -------------------------------------------------------------
+  //! The header; Scale, XWind and YWind in it always equal the view's.
+  [[nodiscard]] const TQelMapHeader& Header() const;
+  //! The header's object count (the number of top-level objects).
+  [[nodiscard]] Integer GetCount() const;
+  [[nodiscard]] QString FileName() const;
+  //! Stores the name with blanks and control characters trimmed from both ends.
+  void SetFileName(const QString& Value);
+  [[nodiscard]] AnsiString NameMap() const;
+  void SetNameMap(const AnsiString& Value);
+  [[nodiscard]] AnsiString CreatedBy() const;
+  void SetCreatedBy(const AnsiString& Value);
+  //! Objects read so far by a load or import.
+  [[nodiscard]] Integer ProgressCounter() const;
+  // Load, Save, Merge, the text format and their events' callers are added here.
+
+  // ---- object list and spatial index ------------------------------------------------------
+  [[nodiscard]] const TQelMapList& Objects() const;
+  [[nodiscard]] const TQelMapIndex& MapIndex() const;
+  [[nodiscard]] bool UseIndex() const;
+  //! Stores the switch and turns the index on (rebuilt from the list) or off.
+  void SetUseIndex(bool Value);
+  //! Cell size of the index in map units (1000 after construction).
+  [[nodiscard]] Integer IndexSize() const;
+  //! Rounds Value down to a multiple of 100; a different size remaps the index. Sizes below
+  //! 100, and sizes the index cannot lay out, are refused: the cell size stays.
+  void SetIndexSize(Integer Value);
+
+  // ---- instrument -----------------------------------------------------------------------
+  [[nodiscard]] TInstrument GetInstrument() const;
+  [[nodiscard]] TInstrument Instrument() const { return GetInstrument(); }
+  //! Leaving the measure or region instruments empties their points; the cursor becomes
+  //! the lens for iLinza, else the default; fires OnChangeInstrument.
+  void SetInstrument(TInstrument Value);
+
+  // ---- navigation and the edit buffer ---------------------------------------------------
+  //! The object being created or edited.
+  [[nodiscard]] TQELMapObjectMem& TekObject();
+  [[nodiscard]] const TQELMapObjectMem& TekObject() const;
+  //! List position of the buffered object; -1 at construction.
+  [[nodiscard]] Integer NomerEdit() const;
+  //! Loads object Value when it is a position of the list (0 ... GetCount - 1).
+  void SetNomerEdit(Integer Value);
+  [[nodiscard]] bool TekObjectActive() const;
+  [[nodiscard]] TQELMapPen& TekPen();
+  [[nodiscard]] TQELMapBrush& TekBrush();
+  [[nodiscard]] TQELMapText& TekText();
+  //! The address of the buffered object as text (house numbers at most 6 characters).
+  [[nodiscard]] AnsiString& TekStreet1();
+  [[nodiscard]] AnsiString& TekDom1();
+  [[nodiscard]] AnsiString& TekStreet2();
+  [[nodiscard]] AnsiString& TekDom2();
+  //! Loads the stored object at Index into the buffer: NomerEdit := Index, the record
+  //! (sharing its detail data with the list), the text record of a label, the address as
+  //! text. Raises EListError for a position outside the list, leaving the buffer as it was.
+  void EditObject(Integer Index);
+  void MapFirst();
+  void MapLast();
+  [[nodiscard]] bool MapNext();
+  [[nodiscard]] bool MapPrior();
+  [[nodiscard]] bool MapBof() const;
+  [[nodiscard]] bool MapEof() const;
+  // AppendObject, PostObject, DeleteObject, CloneObject, GetTekObjectRect ... are added here.
+
+  // ---- map extent -----------------------------------------------------------------------
+  [[nodiscard]] const MapExtent& Extent() const;
+  [[nodiscard]] Single MinX() const;
+  [[nodiscard]] Single MinY() const;
+  [[nodiscard]] Single MaxX() const;
+  [[nodiscard]] Single MaxY() const;
+  //! Widens the extent by corner 0 (P1) and corner 2 (P2) of an object.
+  void KartaMinMax(const TQelMapPoint& P1, const TQelMapPoint& P2);
+  //! Widens the extent by every top-level object; an empty list resets it to zeros.
+  void AllMinMax();
+
+  // ---- categories and the filter --------------------------------------------------------
+  //! Fills Strings with the 39 categories, each with its code as the item's object.
+  void Initkateg(TStrings& Strings) const;
+  [[nodiscard]] Integer GetNomerKategoria(const TStrings& Strings, Integer Code) const;
+  void SetFilterMassiv(Integer N, bool Value);
+  void SetFilterKateg(Integer N, bool Value) { SetFilterMassiv(N, Value); }
+  [[nodiscard]] bool GetFilterMassiv(Integer N) const;
+  //! Sets every filter bit to Value.
+  void ClearFilter(bool Value);
+  [[nodiscard]] bool Filter() const;
+  //! Switches the filter; drops the selection flag, rebuilds and repaints.
+  void SetFilter(bool Value);
+
+  // ---- clearing and finding -------------------------------------------------------------
+  //! Removes every object and empties the map; the extent, NomerEdit and SelectedObject
+  //! stay as they are.
+  void MapClear();
+  //! Position of the first top-level object whose Kode is ID, -1 when none; fires
+  //! OnAfterFind with the outcome.
+  Integer FindObjectID(Integer ID);
+
+  // ---- object details and geometry ------------------------------------------------------
+  // Each changing operation does nothing to a locked object while Options.mpLocked is on.
+  void DetailGetCoo(const TQELMapObjectMem& Obj, Integer Index, Single& X, Single& Y) const;
+  void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y) const;
+  void DetailInsCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y) const;
+  void DetailDelCoo(TQELMapObjectMem& Obj, Integer Index) const;
+  void DetailGetText(const TQELMapObjectMem& Obj, TQELMapText& Text) const;
+  void DetailPutText(TQELMapObjectMem& Obj, const TQELMapText& Text) const;
+  void DetailGetZametka(const TQELMapObjectMem& Obj, TQELMapZametka& Zametka) const;
+  void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka) const;
+  // The same on the edit buffer TekObject.
+  void DetailGetCoo(Integer Index, Single& X, Single& Y) const;
+  void DetailPutCoo(Integer Index, Single X, Single Y);
+  void DetailInsCoo(Integer Index, Single X, Single Y);
+  void DetailDelCoo(Integer Index);
+  void DetailGetText(TQELMapText& Text) const;
+  void DetailPutText(const TQELMapText& Text);
+  void DetailGetZametka(TQELMapZametka& Zametka) const;
+  void DetailPutZametka(const TQELMapZametka& Zametka);
+  [[nodiscard]] Integer GetSizeDetail(const TQELMapObjectMem& Obj) const;
+  //! Recomputes the box of Obj; text labels are measured on the picture's canvas with the
+  //! options' FontSystem and FontSystem1.
+  void RaschetMapObject(TQELMapObjectMem& Obj);
+  //! RaschetMapObject on TekObject.
+  void Raschet();
+
+  //! Area of a polygon (raster cells), with the header's Mashtab; see korvane::Square.
+  [[nodiscard]] Single Square(std::vector<TQelMapPoint>& Points) const;
+  //! Length of Points[0 .. Count-1] times Mashtab / 1000.
+  [[nodiscard]] Single GetMeasure(Integer Count, const std::vector<TQelMapPoint>& Points) const;
+  //! Appends the sampled curve of the control points to BezierPoints (not emptied first).
+  void KorvaneBezier(std::span<const TQelMapPoint> Points);
+  //! The output buffer of KorvaneBezier; whoever samples empties it before and after.
+  [[nodiscard]] std::vector<TQelMapPoint>& BezierPoints();
+  void GetEllipsePoint(Single X1, Single Y1, Single X2, Single Y2, Single X3, Single Y3, Single X4,
+                       Single Y4, TQelMapPoint Points[kEllipsePointCount]) const;
+  void KorvaneEllipse(TCanvas& Canvas, Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3,
+                      Integer Y3, Integer X4, Integer Y4) const;
+
+  // ---- viewport -------------------------------------------------------------------------
+  [[nodiscard]] const MapView& ViewState() const;
+  [[nodiscard]] Integer Scale() const;
+  [[nodiscard]] Integer GetScale() const { return Scale(); }
+  //! Zooms about the window centre (S clamped to 1 ... 10000), fires OnChangeScale,
+  //! rebuilds and repaints.
+  void SetScale(Integer S);
+  [[nodiscard]] Single XWind() const;
+  [[nodiscard]] Single YWind() const;
+  [[nodiscard]] Single GetXWind() const { return XWind(); }
+  [[nodiscard]] Single GetYWind() const { return YWind(); }
+  void SetXWind(Single Value);
+  void SetYWind(Single Value);
+  //! Window size in map units as of the last SetScale or CenterEkran.
+  [[nodiscard]] Single ViewWidth() const;
+  [[nodiscard]] Single ViewHeight() const;
+  [[nodiscard]] Single ScaleKoef() const;
+  [[nodiscard]] Single PaintKoef() const;
+  void SetPaintKoef(Single Value);
+  [[nodiscard]] Integer Mashtab() const;
+  [[nodiscard]] Integer GetMashtab() const { return Mashtab(); }
+  void SetMashtab(Integer Value);
+  void TransKoordToMap(Single& X, Single& Y) const;
+  void TransKoordToMapObjectToEkran(Single& X, Single& Y) const;
+  //! Converts the first Count vertices into Dest, never more than Capacity; answers how
+  //! many it wrote.
+  Integer TransKoordToMapArrayToEkran(Integer Count, const TQELMapPixel* Vertices, TPoint* Dest,
+                                      Integer Capacity) const;
+  [[nodiscard]] static TQelMapPoint QelMapPoint(Single X, Single Y) { return {X, Y}; }
+  //! Map point of the window centre; refreshes ViewWidth and ViewHeight.
+  TQelMapPoint CenterEkran();
+  //! Centres the view on (X, Y) at scale S (below 1 counts as 1).
+  void ViewXY(Single X, Single Y, Integer S);
+  //! Fits the map rectangle into the window.
+  void View(Single X1, Single Y1, Single X2, Single Y2);
+  void SetRectView(Single X1, Single Y1, Single X2, Single Y2);
+  [[nodiscard]] Integer OutCodeView(Single X, Single Y) const;
+  //! Map X and Y of the last pointer position.
+  [[nodiscard]] Single GetMouseX() const;
+  [[nodiscard]] Single GetMouseY() const;
+  //! The control's client rectangle.
+  [[nodiscard]] TRect DestRect() const override;
+
+  // ---- painting -------------------------------------------------------------------------
+  //! Set whenever the picture must be rebuilt before the next paint.
+  [[nodiscard]] bool RedrawNeeded() const;
+  void SetRedrawNeeded(bool Value);
+  //! Rebuilds the picture when needed. For now it only takes the request (clears the
+  //! redraw flag); the paint pipeline draws the map here.
+  virtual void Risovan();
+  [[nodiscard]] TColor BackgroundColor() const;
+  void SetBackgroundColor(TColor Value);
+  [[nodiscard]] TColor GuideColor() const;
+  void SetGuidesColor(TColor Value);
+  [[nodiscard]] Integer GuideStepX() const;
+  [[nodiscard]] Integer GuideStepY() const;
+  void SetGuidesStepX(Integer Value);
+  void SetGuidesStepY(Integer Value);
+  //! The smallest Scale at which notes are always drawn; values below 1 are ignored.
+  [[nodiscard]] Integer MinZametka() const;
+  void SetMinZametka(Integer Value);
+  //! The background texture (owned; assigning copies the picture).
+  [[nodiscard]] const TPicture& Grass() const;
+  void SetGrass(const TPicture& Value);
+  //! Interval of the blink timer in milliseconds.
+  [[nodiscard]] Integer GetTimerInterval() const;
+  void SetTimerInterval(Integer Value);
+  //! The plane lists of the screen picture.
+  [[nodiscard]] DrawLists& DrawListsOfScreen();
+  //! The second off-screen work bitmap.
+  [[nodiscard]] TBitmap& WorkBitmap();
+  // Prepare, RisovanRect, RisovanObjectRect, Paint, PaintRectangle, DisablePaint and
+  // EnablePaint are added here.
+
+  // ---- selection ------------------------------------------------------------------------
+  [[nodiscard]] bool SelectedObject() const;
+  void SetSelectedObject(bool Value);
+  // SelectedObjects, grouping, z-order and alignment are added here.
+
+  // ---- measurement, region, lens and find feedback ---------------------------------------
+  //! The scale the locating operations zoom to.
+  [[nodiscard]] Integer ScaleFind() const;
+  void SetScaleFind(Integer Value);
+  [[nodiscard]] std::vector<TQelMapPoint>& MeasurePoints();
+  [[nodiscard]] std::vector<TQelMapPoint>& RegionPoints();
+  // AfterRegion, GetRegionObjects, Blink, LocateObject, PaintMeasure, PaintRegion,
+  // Napravl and PaintSelectLinza are added here.
+
+  // ---- cursors, handles and scrolling ---------------------------------------------------
+  //! Sets the control's cursor through OnCursorChange (the handler may change it).
+  void ChangeCursor(TCursor Value);
+  // SetCursorResize, Scrolling, PaintFocusObject ... are added here.
+
+  // ---- street directory and address search ------------------------------------------------
+  [[nodiscard]] const StreetDirectory& Streets() const;
+  //! The code of Name (trimmed, upper-cased), adding the street when it is new; -1 for a
+  //! blank name.
+  Integer GetStreetKod(const AnsiString& Name);
+  [[nodiscard]] AnsiString GetStreetName(Integer Code) const;
+  void GetStreetName(Integer Code, AnsiString& Name) const;
+  [[nodiscard]] Integer FindStreetKod(const AnsiString& Name) const;
+  [[nodiscard]] Integer FindStreetKodNearest(const AnsiString& Name) const;
+  [[nodiscard]] Integer FindObjectAdres(Integer Kategoria, const AnsiString& Street,
+                                        const AnsiString& House) const;
+  [[nodiscard]] Integer FindObjectAdresNearest(Integer Kategoria, const AnsiString& Street,
+                                               const AnsiString& House) const;
+  //! Drops every street that no address uses.
+  void OptimizeStreet();
+  void GetStreetList(TStrings& Strings) const;
+
+  // ---- editing, undo ------------------------------------------------------------------------
+  // The edit operations, transforms and the undo journal are added here.
+
+  // ---- icons ------------------------------------------------------------------------------
+  // GetIcon, QelMapIcon and SetQelMapIcon are added here.
+
+  // ---- overview, raster and linked maps -------------------------------------------------
+  //! Redraws the overview window's frame; nothing while no overview is attached.
+  void BorderSmallPreview();
+  // SmallView, ScanMap, MainKorvane and LinkRefreshData are added here.
+
+  // ---- printing and export ----------------------------------------------------------------
+  // PrinterSettings and the print and metafile operations are added here.
+
+  // ---- property frame ---------------------------------------------------------------------
+  // KorvaneProperty and SetKorvaneProperty are added here.
+
+  // ---- events ---------------------------------------------------------------------------
+  TFilteredObjectEvent OnFilteredObject;
+  TPixelLineEvent OnPixelLineEvent;
+  TProgressEvent OnProgress;
+  TChangeInstrumentEvent OnChangeInstrument;
+  TNotifyEvent OnChangeScale;
+  TNotifyEvent OnBeforeScroll;
+  TNotifyEvent OnAfterScroll;
+  TNotifyEvent OnBeforeSave;
+  TNotifyEvent OnAfterSave;
+  TNotifyEvent OnBeforeLoad;
+  TNotifyEvent OnAfterLoad;
+  TFindEvent OnAfterFind;
+  TFindEvent OnAfterLocate;
+  TDragObjectEvent OnDragObject;
+  TNotifyEvent OnEndDragObject;
+  TMeasureEvent OnMeasure;
+  TRegionEvent OnRegion;
+  TRegionEvent OnAfterRegion;
+  TPaintObjectEvent OnPaintObject;
+  TPaintBackground OnPaintBackground;
+  TBlinkObjectEvent OnBlinkObject;
+  TNotifyEvent OnBeforePostObject;
+  TNotifyEvent OnAfterPostObject;
+  TNotifyEvent OnAfterAppendObject;
+  TUndoEvent OnUndoAction;
+  TCursorChangeEvent OnCursorChange;
+
+  // Each fires its event (named with On) when a handler is assigned.
+  void BeforeLoad();
+  void AfterLoad();
+  void BeforeSave();
+  void AfterSave();
+  void BeforeScroll();
+  void AfterScroll();
+  void AfterFind(bool Value);
+  void AfterLocate(bool Value);
+  void BeforePostObject();
+  void AfterPostObject();
+  void AfterAppendObject();
+  void Progress(Integer Position);
+  //! Fires OnChangeInstrument.
+  void ChangeInstr();
+  //! Fires OnChangeScale.
+  void ChangScale();
+
+  // ---- control handlers -----------------------------------------------------------------
+  void Resize() override;
+
+ private:
+  struct Parts;
+  friend struct TKorvaneTestAccess;  // tests build small maps without the file and edit code
+
+  //! What a change asks for after its value is stored.
+  enum class Redraw : Byte { Full };
+  //! Full: set the redraw flag, rebuild the picture (Risovan), repaint.
+  void changed(Redraw what);
+  //! The view with the control's current client size (a hidden control may have been
+  //! resized by a layout without a resize notice yet).
+  [[nodiscard]] MapView& liveView();
+  //! The common tail of every zoom: OnChangeScale, redraw flag, overview frame, rebuild,
+  //! repaint.
+  void scaleChanged();
+  //! Copies Scale, XWind and YWind of the view into the header.
+  void syncHeaderView();
+  //! Removes every object and resets the header and lists (MapClear's data steps).
+  void clearMapData();
+
+  [[nodiscard]] QString nameMapText() const;
+  void setNameMapText(const QString& Value);
+  [[nodiscard]] QString createdByText() const;
+  void setCreatedByText(const QString& Value);
+  [[nodiscard]] int instrumentOrdinal() const { return GetInstrument(); }
+  void setInstrumentOrdinal(int Value);
+  [[nodiscard]] QColor backgroundQColor() const;
+  void setBackgroundQColor(const QColor& Value);
+  [[nodiscard]] QColor guideQColor() const;
+  void setGuideQColor(const QColor& Value);
+
+  std::unique_ptr<Parts> d;
+};
+
+}  // namespace korvane
