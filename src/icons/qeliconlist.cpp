@@ -21,7 +21,14 @@ AnsiString normalisedName(const AnsiString& name)
   return AnsiUpperCase(Trim(name)).substr(0, iconlib::kIconNameCapacity);
 }
 
-std::string quotedName(const AnsiString& name) { return "\"" + AnsiToUtf8(name) + "\""; }
+std::string quotedName(const AnsiString& name)
+{
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string&&.
+  std::string out(1, '"');
+  out += AnsiToUtf8(name);
+  out += '"';
+  return out;
+}
 
 [[noreturn]] void raiseEntryError(Integer entry, Integer total, int64 offset, const std::string& what)
 {
@@ -49,8 +56,8 @@ void TQelIconList::Load(const QString& fileName)
 
 void TQelIconList::LoadFromStream(TStream& stream)
 {
-  Clear();
-
+  // Everything is read into new records first and taken over only once the whole library
+  // has been read, so a stream that is cut short or malformed leaves the library as it was.
   const int64 headerAt = stream.Position();
   iconlib::HeaderDisk header{};
   if (stream.remaining() < iconlib::kHeaderSize)
@@ -58,43 +65,50 @@ void TQelIconList::LoadFromStream(TStream& stream)
                      " (" + std::to_string(stream.remaining()) + " of " +
                      std::to_string(iconlib::kHeaderSize) + " bytes)");
   stream.ReadBuffer(&header, iconlib::kHeaderSize);
+  const Integer version = iconlib::getI32(header.version);
+  const Integer count = iconlib::getI32(header.iconCount);
+
+  std::vector<TIconRecordMem> icons;
+  // A Version other than 1 is no error: the library is empty, with the header as read.
+  if (version == iconlib::kVersion) {
+    // The count comes from the file: nothing is reserved for it, and each entry is checked
+    // against what the stream still holds before its bytes are allocated.
+    for (Integer i = 0; i < count; ++i) {
+      const int64 at = stream.Position();
+      if (stream.remaining() < iconlib::kIconRecordSize)
+        raiseEntryError(i, count, at, "the icon record ends early (" + std::to_string(stream.remaining()) +
+                                          " of " + std::to_string(iconlib::kIconRecordSize) + " bytes)");
+      iconlib::IconRecordDisk disk{};
+      stream.ReadBuffer(&disk, iconlib::kIconRecordSize);
+
+      TIconRecordMem icon;
+      icon.Name = ReadShortString(disk.name.data(), iconlib::kIconNameCapacity);
+      icon.TransparentColor = iconlib::getU32(disk.transparentColor);
+      icon.EnableTransparent = disk.enableTransparent != 0;
+      icon.Size = iconlib::getI32(disk.size);
+      if (icon.Size < 0)
+        raiseEntryError(i, count, at, "icon " + quotedName(icon.Name) + " has a negative size (" +
+                                          std::to_string(icon.Size) + ")");
+      if (icon.Size > stream.remaining())
+        raiseEntryError(i, count, at, "icon " + quotedName(icon.Name) + " claims " +
+                                          std::to_string(icon.Size) + " bytes but only " +
+                                          std::to_string(stream.remaining()) + " follow");
+      icon.Stream = std::make_unique<TMemoryStream>();
+      icon.Stream->SetSize(icon.Size);
+      stream.ReadBuffer(icon.Stream->Memory(), icon.Size);
+      icon.Stream->SetPosition(0);
+      icons.push_back(std::move(icon));
+    }
+  }
+
+  Clear();
   signature_ = ReadShortString(header.signature.data(), iconlib::kSignatureCapacity);
-  version_ = iconlib::getI32(header.version);
+  version_ = version;
   nameLib_ = ReadShortString(header.nameLib.data(), iconlib::kNameLibCapacity);
   reserved_ = header.reserved;
-  const Integer count = iconlib::getI32(header.iconCount);
   iconCount_ = 0;  // equal to Count from here on, whatever the header said
-  if (version_ != iconlib::kVersion)
-    return;
-
-  // The count comes from the file: nothing is reserved for it, and each entry is checked
-  // against what the stream still holds before its bytes are allocated.
-  for (Integer i = 0; i < count; ++i) {
-    const int64 at = stream.Position();
-    if (stream.remaining() < iconlib::kIconRecordSize)
-      raiseEntryError(i, count, at, "the icon record ends early (" + std::to_string(stream.remaining()) +
-                                        " of " + std::to_string(iconlib::kIconRecordSize) + " bytes)");
-    iconlib::IconRecordDisk disk{};
-    stream.ReadBuffer(&disk, iconlib::kIconRecordSize);
-
-    TIconRecordMem icon;
-    icon.Name = ReadShortString(disk.name.data(), iconlib::kIconNameCapacity);
-    icon.TransparentColor = iconlib::getU32(disk.transparentColor);
-    icon.EnableTransparent = disk.enableTransparent != 0;
-    icon.Size = iconlib::getI32(disk.size);
-    if (icon.Size < 0)
-      raiseEntryError(i, count, at, "icon " + quotedName(icon.Name) + " has a negative size (" +
-                                        std::to_string(icon.Size) + ")");
-    if (icon.Size > stream.remaining())
-      raiseEntryError(i, count, at, "icon " + quotedName(icon.Name) + " claims " + std::to_string(icon.Size) +
-                                        " bytes but only " + std::to_string(stream.remaining()) +
-                                        " follow");
-    icon.Stream = std::make_unique<TMemoryStream>();
-    icon.Stream->SetSize(icon.Size);
-    stream.ReadBuffer(icon.Stream->Memory(), icon.Size);
-    icon.Stream->SetPosition(0);
-    AddIcon(std::move(icon));
-  }
+  for (TIconRecordMem& icon : icons)
+    AddIcon(std::move(icon));  // names are normalised on every load
 }
 
 void TQelIconList::Save(const QString& fileName)

@@ -56,10 +56,11 @@ class TQelIconList : public TStringList {
   // ---- file ----------------------------------------------------------------------------------
   //! Reads the file; one that cannot be opened raises EFOpenError and leaves the library as it was.
   void Load(const QString& fileName);
-  //! Clears the library and reads one from the stream's position. A Version other than 1 leaves
+  //! Replaces the library with the one at the stream's position. A Version other than 1 leaves
   //! the library empty with the header as read. A stream that ends early, or an icon whose Size
   //! is negative or larger than what the stream still holds, raises EReadError naming the entry
-  //! and the offset; the icons read before it stay. Nothing larger than the stream is allocated.
+  //! and the offset, and leaves the library (icons and header) as it was. Nothing larger than
+  //! the stream is allocated.
   void LoadFromStream(TStream& stream);
   //! Writes the file through a temporary beside it, so a failed save keeps the old file.
   void Save(const QString& fileName);

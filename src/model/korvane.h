@@ -9,6 +9,9 @@
 //                                  spatial index, plain properties, events
 //   src/model/korvane_streets.cpp  street directory and address search
 //   src/view/korvane_view.cpp      viewport: scale, origin, transforms, client size
+//   src/view/korvane_paint.cpp     paint pipeline: preparation, rebuilds, window paint
+//   src/view/korvane_hittest.cpp   hit testing
+//   src/icons/korvane_icons.cpp    note icons: the built-in and the external collection
 //
 // A later subsystem adds its declarations to its section below, its state to Parts and its
 // bodies to a korvane_<subsystem>.cpp of its own folder.
@@ -19,6 +22,7 @@
 //   map->ViewXY(500, 500, 200);           // centre on (500, 500) at 200 %
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -40,6 +44,11 @@ namespace korvane {
 class MapView;
 class StreetDirectory;
 class TBitmap;
+class TQelHugeBitmap;
+class TQelIcon;
+struct PaintSettings;
+struct PictureBackground;
+struct PrepareSettings;
 class TPicture;
 class TQelMapIndex;
 class TQelMapList;
@@ -148,7 +157,9 @@ class TKorvane : public TMyImage {
   [[nodiscard]] bool MapPrior();
   [[nodiscard]] bool MapBof() const;
   [[nodiscard]] bool MapEof() const;
-  // AppendObject, PostObject, DeleteObject, CloneObject, GetTekObjectRect ... are added here.
+  //! The client rectangle of an object with room for its handles, clipped to the control.
+  void GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect);
+  // AppendObject, PostObject, DeleteObject, CloneObject ... are added here.
 
   // ---- map extent -----------------------------------------------------------------------
   [[nodiscard]] const MapExtent& Extent() const;
@@ -268,8 +279,10 @@ class TKorvane : public TMyImage {
   //! Set whenever the picture must be rebuilt before the next paint.
   [[nodiscard]] bool RedrawNeeded() const;
   void SetRedrawNeeded(bool Value);
-  //! Rebuilds the picture when needed. For now it only takes the request (clears the
-  //! redraw flag); the paint pipeline draws the map here.
+  //! Rebuilds the whole picture when the redraw flag is set or the picture is not of the
+  //! client size: the objects near the window (Prepare), over the background colour, the
+  //! texture and OnPaintBackground (else the raster). Nothing while painting is disabled
+  //! or during a rebuild; clears the redraw flag.
   virtual void Risovan();
   [[nodiscard]] TColor BackgroundColor() const;
   void SetBackgroundColor(TColor Value);
@@ -292,13 +305,72 @@ class TKorvane : public TMyImage {
   [[nodiscard]] DrawLists& DrawListsOfScreen();
   //! The second off-screen work bitmap.
   [[nodiscard]] TBitmap& WorkBitmap();
-  // Prepare, RisovanRect, RisovanObjectRect, Paint, PaintRectangle, DisablePaint and
-  // EnablePaint are added here.
+  //! Fills the 65 plane lists with the positions of the objects to draw in the map
+  //! rectangle (X1, Y1)-(X2, Y2), which becomes RectView. FullScan tests only the category
+  //! and the box; otherwise the spatial index (when active) gives the candidates, the filter
+  //! handler is asked and objects not larger than ObjectView pixels are left out (notes only
+  //! below MinZametka). Printing, export and the overview call it with lists of their own.
+  void Prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear);
+  //! Positions placed by the preparations since the lists were last cleared.
+  [[nodiscard]] Integer PreparedCount() const;
+  //! Rebuilds the given client rectangles of the picture, each clipped to itself.
+  void RisovanRect(std::span<const TRect> Rects);
+  void RisovanRect(std::initializer_list<TRect> Rects) { RisovanRect(std::span(Rects.begin(), Rects.size())); }
+  void RisovanRect(const TRect& R) { RisovanRect(std::span(&R, 1)); }
+  //! Rebuilds and repaints the client rectangle of a visible object.
+  void RisovanObjectRect(Integer Index);
+  //! The window paint: rebuilds a picture not of the client size, copies it to the screen
+  //! and draws the overlays (measuring line, region, guides, handles, lens) on it.
+  void Paint() override;
+  //! Copies rectangle R of the picture to the screen and draws the overlays; with two or
+  //! more objects selected the whole window is painted instead.
+  void PaintRectangle(const TRect& R);
+  //! PaintRectangle of the rectangle enclosing all of Rects.
+  void PaintRectangle(std::span<const TRect> Rects);
+  void PaintRectangle(std::initializer_list<TRect> Rects) { PaintRectangle(std::span(Rects.begin(), Rects.size())); }
+  //! Suspend and resume rebuilding; EnablePaint rebuilds and repaints once.
+  void DisablePaint();
+  void EnablePaint();
+  [[nodiscard]] bool PaintEnabled() const;
+  //! Draws one object onto Canvas with the current view (PaintKoef included).
+  void PaintObject(const TQELMapObjectMem& Obj, TCanvas& Canvas);
+  //! Fires OnPaintObject when a handler is assigned.
+  void PaintObjectEvent(const TQELMapObjectMem& Obj, TPen& Pen, TBrush& Brush);
+  //! The patterned line of the object being drawn, pixel by pixel through OnPixelLineEvent.
+  void CustomLine(TCanvas& Canvas, Integer X1, Integer Y1, Integer X2, Integer Y2);
+  [[nodiscard]] static TColor GetOptimalColor(TColor Color);
+  [[nodiscard]] static Integer GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const AnsiString& Text);
+  //! The tiled background raster; none until one is attached.
+  [[nodiscard]] TQelHugeBitmap* ScanMap() const;
+  // The overlays of the window paint, drawn in this order after the picture is copied.
+  // Each draws nothing until its instrument or feedback exists.
+  virtual void PaintMeasure();
+  virtual void PaintRegion();
+  virtual void Napravl();
+  virtual void PaintFocusObject();
+  virtual void PaintSelectLinza();
+
+  // ---- hit testing ----------------------------------------------------------------------
+  //! The object's box may be visible in RectView; false for a position outside List.
+  [[nodiscard]] bool TestObject(const TQelMapList& List, Integer Index) const;
+  //! Fills Found with the objects under the map point that pass the filter, in drawing
+  //! order (the top-most last); fires OnAfterFind with the result.
+  bool FindObject(Single X, Single Y);
+  //! Index when the map point hits object Index of List (a group answers itself), else -1.
+  [[nodiscard]] Integer TestPointFromObject(Single& X, Single& Y, const TQelMapList& List, Integer Index);
+  //! Even-odd test of the point against the polygon (closed implicitly).
+  [[nodiscard]] static bool InObject(Single X, Single Y, std::span<const TQelMapPoint> Points);
+  //! The point lies within Width / 2 of the segment (a Width of 0 counts as 1).
+  [[nodiscard]] static bool TestLine(Single X, Single Y, Single X1, Single Y1, Single X2, Single Y2, Single Width);
+  //! The hits of the last FindObject.
+  [[nodiscard]] const std::vector<Integer>& Found() const;
 
   // ---- selection ------------------------------------------------------------------------
   [[nodiscard]] bool SelectedObject() const;
   void SetSelectedObject(bool Value);
-  // SelectedObjects, grouping, z-order and alignment are added here.
+  //! List positions of the selected objects.
+  [[nodiscard]] std::vector<Integer>& SelectedObjects();
+  // Grouping, z-order and alignment are added here.
 
   // ---- measurement, region, lens and find feedback ---------------------------------------
   //! The scale the locating operations zoom to.
@@ -335,7 +407,19 @@ class TKorvane : public TMyImage {
   // The edit operations, transforms and the undo journal are added here.
 
   // ---- icons ------------------------------------------------------------------------------
-  // GetIcon, QelMapIcon and SetQelMapIcon are added here.
+  //! The picture of a note from the active icon collection (QelMapIcon, else the built-in
+  //! one); the missing-icon bitmap when the library or the icon is not there or its data
+  //! cannot be decoded. Valid until the next GetIcon.
+  [[nodiscard]] TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic);
+  //! The external icon collection the map draws with, or none.
+  [[nodiscard]] TQelIcon* QelMapIcon() const;
+  //! Links the map to Value (unlinking it from the previous one); none goes back to the
+  //! built-in collection.
+  void SetQelMapIcon(TQelIcon* Value);
+  //! The map's own collection with the library "Default".
+  [[nodiscard]] TQelIcon& BuiltinIcons();
+  //! What GetIcon answers for a picture it cannot find: red, reading "Error!".
+  [[nodiscard]] const TBitmap& MissingIcon() const;
 
   // ---- overview, raster and linked maps -------------------------------------------------
   //! Redraws the overview window's frame; nothing while no overview is attached.
@@ -415,6 +499,18 @@ class TKorvane : public TMyImage {
   void syncHeaderView();
   //! Removes every object and resets the header and lists (MapClear's data steps).
   void clearMapData();
+  //! The built-in icon collection, loaded from the package; the built-in one is active.
+  void createIcons();
+  //! The built-in collection made active, cleared and freed; the external one unlinked.
+  void releaseIcons();
+  //! What the painter and the preparation read from the options, for the screen.
+  [[nodiscard]] PaintSettings paintSettings() const;
+  [[nodiscard]] PrepareSettings prepareSettings() const;
+  [[nodiscard]] PictureBackground pictureBackground() const;
+  //! Gives the picture the client size (height, then width).
+  void sizePicture();
+  //! The five overlays of the window paint, in their order.
+  void paintOverlays();
 
   [[nodiscard]] QString nameMapText() const;
   void setNameMapText(const QString& Value);

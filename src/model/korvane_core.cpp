@@ -68,6 +68,9 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   // 9. The spatial index over the object list (inactive); no main map yet (linked maps).
   d->indexSize = d->index.SizeX();
 
+  // The painter, the pipeline and the hit tester ask the control through this adapter.
+  d->hosts.attach(*this);
+
   // 10. The 65 plane lists exist empty. 11. The street directory exists empty; its change
   // notice goes to the linked-map refresh. 12. The context menus come with the context menu.
 
@@ -109,11 +112,14 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   // The hit-test results and the selection start empty with their subsystems.
 
   // 20. Keeping this map's own index, list, streets and header aside is the linked maps'.
-  // 21. The built-in icon collection ("ICON" of type "ICONLIB") comes with the icons.
+  // 21. The built-in icon collection ("ICON" of type "ICONLIB"); no external one.
+  createIcons();
 }
 
 TKorvane::~TKorvane()
 {
+  // The built-in collection goes first, then the link to an external one.
+  releaseIcons();
   // Detaching from the icon collections, the overview, the property frame and the linked
   // maps is done by those subsystems before this point.
   d->blinkTimer.SetEnabled(false);
@@ -138,11 +144,6 @@ void TKorvane::changed(Redraw what)
 
 bool TKorvane::RedrawNeeded() const { return d->redrawNeeded; }
 void TKorvane::SetRedrawNeeded(bool Value) { d->redrawNeeded = Value; }
-
-void TKorvane::Risovan()
-{
-  d->redrawNeeded = false;
-}
 
 // ---- options ---------------------------------------------------------------------------------
 tQelMapOptions& TKorvane::Options() { return d->options; }

@@ -23,6 +23,7 @@
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
 #include "platform/timers.h"
+#include "view/korvane_paint_parts.h"
 #include "view/mapview.h"
 
 namespace korvane {
@@ -88,6 +89,20 @@ struct TKorvane::Parts {
   TInstrument instrument = iPick;
   bool mapBof = false;
   bool mapEof = false;
+
+  // Paint pipeline and hit testing: the adapter they ask, the painter and its buffers, the
+  // rebuild's switch and guards, the raster under the map, the selection the window paint
+  // reads (filled by the selection tools).
+  MapHosts hosts;
+  ObjectPainter painter{hosts};
+  PaintPipeline pipeline{objects, index, view, hosts};
+  HitTester hits{objects, index, view, hosts};
+  PaintState paint;
+  TQelHugeBitmap* scanMap = nullptr;
+  std::vector<Integer> selectedObjects;
+
+  // Note icons: made at construction, the built-in collection last.
+  MapIcons icons;
 };
 
 }  // namespace korvane

@@ -1,5 +1,5 @@
 // ObjectPainter: the pen every object starts from, the dispatch on Tag, groups, the events,
-// the geometric pen, and the small helpers (optimal label colour, missing-icon picture).
+// the geometric pen, and the small helpers (optimal label colour, house-number room).
 #include "view/objectpainter.h"
 
 #include <algorithm>
@@ -164,26 +164,6 @@ TColor GetOptimalColor(TColor Color)
 Integer GetSizeNumberDom(TCanvas& /*Canvas*/, Single /*X*/, Single /*Y*/, const AnsiString& /*Text*/)
 {
   return 0;
-}
-
-void MakeMissingIcon(TBitmap& Bitmap)
-{
-  Bitmap.SetSize(32, 32);
-  TCanvas& c = Bitmap.Canvas();
-  c.Brush.SetColor(clRed);
-  c.Brush.SetStyle(TBrushStyle::bsSolid);
-  c.FillRect({0, 0, 32, 32});
-  c.Brush.SetStyle(TBrushStyle::bsClear);
-  c.Pen.SetWidth(1);
-  c.Pen.SetStyle(TPenStyle::psSolid);
-  c.Pen.SetColor(clWhite);
-  c.Rectangle(0, 0, 32, 32);
-  c.Pen.SetColor(clBlack);
-  c.Rectangle(1, 1, 31, 31);
-  c.Font.SetName("Arial");
-  c.Font.SetSize(8);
-  c.Font.SetColor(clYellow);
-  c.TextOut(3, 4, "Error!");
 }
 
 }  // namespace korvane

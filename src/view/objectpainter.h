@@ -109,8 +109,4 @@ class ObjectPainter {
 //! Extra room a house-number label needs; the labels are laid out without any, so 0.
 [[nodiscard]] Integer GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const AnsiString& Text);
 
-//! Makes the 32 x 32 picture GetIcon answers for a missing icon: red, a white frame on the
-//! border, a black one inside it and "Error!" in yellow 8-point Arial at (3, 4).
-void MakeMissingIcon(TBitmap& Bitmap);
-
 }  // namespace korvane

@@ -318,28 +318,36 @@ TEST(TQelIconListTest, GarbageBitmapLoadsButDoesNotDecode)
   EXPECT_EQ(contentOf(*lib.Icon(0).Stream), "BM garbage, not a picture");
 }
 
-TEST(TQelIconListTest, HostileFilesRaiseTheReadError)
+TEST(TQelIconListTest, HostileFilesRaiseTheReadErrorAndLeaveTheLibraryAsItWas)
 {
   const std::string ok = libEntry("ok", 0, 0, "BMok");
   const struct {
     const char* what;
     std::string bytes;
-    Integer iconsKept;
   } cases[] = {
-      {"header cut short", libHeader(1, "L", 0).substr(0, 100), 0},
-      {"no header at all", "", 0},
-      {"huge icon count", libHeader(1, "L", 0x7FFFFFFF) + ok, 1},
-      {"huge size", libHeader(1, "L", 2) + ok + libEntry("big", 0, 0, "tiny", 0x7FFFFFF0), 1},
-      {"negative size", libHeader(1, "L", 1) + libEntry("neg", 0, 0, "", -5), 0},
-      {"ends inside a record", libHeader(1, "L", 2) + ok + libEntry("cut", 0, 0, "").substr(0, 20), 1},
-      {"ends inside the data", libHeader(1, "L", 1) + libEntry("cut", 0, 0, "BM123456").substr(0, 44), 0},
+      {"header cut short", libHeader(1, "L", 0).substr(0, 100)},
+      {"no header at all", ""},
+      {"huge icon count", libHeader(1, "L", 0x7FFFFFFF) + ok},
+      {"huge size", libHeader(1, "L", 2) + ok + libEntry("big", 0, 0, "tiny", 0x7FFFFFF0)},
+      {"negative size", libHeader(1, "L", 1) + libEntry("neg", 0, 0, "", -5)},
+      {"ends inside a record", libHeader(1, "L", 2) + ok + libEntry("cut", 0, 0, "").substr(0, 20)},
+      {"ends inside the data", libHeader(1, "L", 1) + libEntry("cut", 0, 0, "BM123456").substr(0, 44)},
   };
+  const std::string before = libHeader(1, "Old", 2) + libEntry("a", 0x0000FF, 1, "BMa") + libEntry("b", 0, 0, "BMbb");
+  TQelIconList reference;
+  load(reference, before);
+  const std::string expected = saved(reference);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TQelIconList lib;
+    load(lib, before);
     EXPECT_THROW(load(lib, c.bytes), EReadError);
-    EXPECT_EQ(lib.Count(), c.iconsKept);
-    EXPECT_EQ(lib.IconCount(), c.iconsKept);
+    EXPECT_EQ(lib.GetNameLib(), "Old");
+    ASSERT_EQ(lib.Count(), 2);
+    EXPECT_EQ(lib.IconCount(), 2);
+    EXPECT_EQ(lib.GetNameIcon(0), "A");
+    EXPECT_EQ(lib.GetNameIcon(1), "B");
+    EXPECT_EQ(saved(lib), expected);  // header, records and bytes as before
   }
 }
 

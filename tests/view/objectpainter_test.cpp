@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "icons/missingicon.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/recordingcanvas.h"
@@ -28,7 +29,7 @@ struct PixelCall {
 
 class FakePaintHost final : public PaintHost {
  public:
-  FakePaintHost() : missing(32, 32) {}
+  FakePaintHost() : missing(MakeMissingIconBitmap()) {}
 
   const TBitmap& GetIcon(const AnsiString& lib, const AnsiString& pic) override
   {
@@ -429,19 +430,6 @@ TEST_F(ObjectPainterTest, MissingIconIsCentredOnTheNoteAndScalesWithTheDevice)
   }
   EXPECT_EQ(host.paintEvents, 0);
   EXPECT_EQ(host.asked.back(), "Town/Church");
-}
-
-TEST(MakeMissingIconTest, IsRedWithWhiteAndBlackFrames)
-{
-  TBitmap icon;
-  MakeMissingIcon(icon);
-  ASSERT_EQ(icon.Width(), 32);
-  ASSERT_EQ(icon.Height(), 32);
-  EXPECT_EQ(icon.Canvas().Pixels(0, 0), clWhite);
-  EXPECT_EQ(icon.Canvas().Pixels(31, 31), clWhite);
-  EXPECT_EQ(icon.Canvas().Pixels(1, 1), clBlack);
-  EXPECT_EQ(icon.Canvas().Pixels(30, 16), clBlack);
-  EXPECT_EQ(icon.Canvas().Pixels(2, 29), clRed);
 }
 
 }  // namespace

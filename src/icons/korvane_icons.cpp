@@ -1,0 +1,60 @@
+// TKorvane note icons: the built-in collection, the link to an external one and the picture
+// lookup with its missing-icon answer.
+#include "model/korvane.h"
+#include "model/korvane_parts.h"
+
+namespace korvane {
+
+void TKorvane::createIcons()
+{
+  auto builtin = std::make_unique<TQelIcon>();
+  builtin->LoadBuiltin();
+  d->icons.builtin = std::move(builtin);
+  d->icons.external = nullptr;
+}
+
+void TKorvane::releaseIcons()
+{
+  // The built-in collection is active again and goes away; then the external collection
+  // forgets this map, so it will not call back into a control being destroyed.
+  MapIcons& icons = d->icons;
+  TQelIcon* external = icons.external;
+  icons.external = nullptr;
+  if (icons.builtin)
+    icons.builtin->Clear();
+  icons.builtin.reset();
+  if (external)
+    external->DelQelViewIcon(&d->hosts);
+}
+
+TBitmap& TKorvane::GetIcon(const AnsiString& NameLib, const AnsiString& NamePic)
+{
+  MapIcons& icons = d->icons;
+  if (TQelIcon* collection = icons.active()) {
+    try {
+      if (TBitmap* picture = collection->GetBitmap(NameLib, NamePic))
+        return *picture;
+    } catch (const EInvalidGraphic&) {
+      // Icon data that cannot be decoded is shown as missing: a paint must not fail on it.
+    }
+  }
+  return icons.missing;
+}
+
+TQelIcon* TKorvane::QelMapIcon() const { return d->icons.external; }
+
+void TKorvane::SetQelMapIcon(TQelIcon* Value)
+{
+  MapIcons& icons = d->icons;
+  if (icons.external)
+    icons.external->DelQelViewIcon(&d->hosts);
+  if (Value)
+    Value->AddQelViewIcon(&d->hosts);
+  icons.external = Value;
+}
+
+TQelIcon& TKorvane::BuiltinIcons() { return *d->icons.builtin; }
+
+const TBitmap& TKorvane::MissingIcon() const { return d->icons.missing; }
+
+}  // namespace korvane

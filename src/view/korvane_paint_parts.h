@@ -1,0 +1,76 @@
+// The painting, hit-testing and icon state of TKorvane::Parts (private to the TKorvane bodies):
+// MapHosts, the one adapter through which the map control answers the object painter
+// (PaintHost), the hit tester (HitTestHost), the paint pipeline (PipelineHost) and an
+// external icon collection it is linked to (TQelIconLink); the rebuild's switch and guards;
+// the icon collections.
+//
+// The subsystems never see TKorvane; each asks the adapter, which reads the control's
+// published state and fires its events.
+#pragma once
+
+#include <memory>
+
+#include "icons/missingicon.h"
+#include "icons/qelicon.h"
+#include "platform/bitmap.h"
+#include "view/hittest.h"
+#include "view/objectpainter.h"
+#include "view/paintpipeline.h"
+
+namespace korvane {
+
+class TKorvane;
+
+class MapHosts final : public PaintHost, public HitTestHost, public PipelineHost, public TQelIconLink {
+ public:
+  //! The control answering; set by its constructor before anything is drawn or tested.
+  void attach(TKorvane& map) { map_ = &map; }
+
+  // Shared by painting and hit testing: the picture of a note, never missing.
+  [[nodiscard]] const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) override;
+
+  // PaintHost
+  [[nodiscard]] bool PaintObjectAssigned() const override;
+  void PaintObjectEvent(const TQELMapObjectMem& Obj, TPen& Pen, TBrush& Brush) override;
+  [[nodiscard]] bool PixelLineAssigned() const override;
+  void PixelLineEvent(const TQELMapObjectMem& Obj, Integer X, Integer Y, Integer NumberPixel, double Koef,
+                      TCanvas& Canvas) override;
+
+  // HitTestHost and PipelineHost: the filter, its handler, the index switch, the find event.
+  [[nodiscard]] bool mpEdit() const override;
+  [[nodiscard]] bool Filter() const override;
+  [[nodiscard]] bool GetFilterMassiv(Integer Category) const override;
+  [[nodiscard]] bool FilteredObjectAssigned() const override;
+  void FilteredObjectEvent(const TQELMapObjectMem& Obj, bool& Visible) override;
+  [[nodiscard]] bool UseIndex() const override;
+  void AfterFind(bool Value) override;
+
+  // PipelineHost: OnPaintBackground, else the raster.
+  void PaintBackgroundLayer(TCanvas& Canvas, const MapRect& Window) override;
+
+  // TQelIconLink: a map is no thumbnail grid; a collection going away sets QelMapIcon to none.
+  [[nodiscard]] bool IsThumbnailGrid() const override { return false; }
+  void DetachFromCollection(TQelIcon* collection) override;
+
+ private:
+  TKorvane* map_ = nullptr;
+};
+
+//! The rebuild's switch and the re-entry guards of the rebuild and the window paint (the
+//! preparation's guard is the pipeline's).
+struct PaintState {
+  bool enabled = true;     //!< PaintEnabled: DisablePaint stops every rebuild
+  bool inRisovan = false;  //!< InRisovan: a whole or rectangle rebuild is running
+  bool inPaint = false;    //!< InPaint: a window paint is running
+};
+
+//! The note icons: the missing-icon bitmap, the built-in collection and the external one.
+struct MapIcons {
+  TBitmap missing = MakeMissingIconBitmap();
+  std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
+  TQelIcon* external = nullptr;       //!< QelMapIcon (not owned; it detaches itself)
+  //! The collection drawn with: the external one when linked, else the built-in one.
+  [[nodiscard]] TQelIcon* active() const { return external ? external : builtin.get(); }
+};
+
+}  // namespace korvane

@@ -1,0 +1,251 @@
+// PaintPipeline: the preparation of the plane lists and the rebuild of the picture.
+#include "view/paintpipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "model/mapindex.h"
+#include "model/maplist.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "view/hittest.h"
+#include "view/maptools.h"
+#include "view/objectpainter.h"
+
+namespace korvane {
+
+PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, MapView& View, PipelineHost& Host)
+    : objects_(Objects), index_(Index), view_(View), host_(Host)
+{
+}
+
+// ---- preparation ----------------------------------------------------------------------------
+
+void PaintPipeline::place(DrawLists& Lists, Integer Index)
+{
+  // A plane outside -32 ... 32 (a file may hold any number) is drawn on the nearest one
+  // instead of landing outside the 65 lists.
+  const Integer plane = std::clamp(objects_[Index].Ploskost, -kPlaneOffset, kPlaneOffset);
+  Lists[std::size_t(plane + kPlaneOffset)].push_back(Index);
+  ++preparedCount_;
+}
+
+bool PaintPipeline::passes(const TQELMapObjectMem& Obj)
+{
+  // The category first and then the handler, which hears only of objects whose category
+  // passes, and only while the filter is on.
+  if (host_.Filter()) {
+    if (!host_.GetFilterMassiv(Obj.Typ))
+      return false;
+    if (host_.FilteredObjectAssigned()) {
+      bool visible = true;
+      host_.FilteredObjectEvent(Obj, visible);
+      if (!visible)
+        return false;
+    }
+  }
+  return true;
+}
+
+void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
+                            const PrepareSettings& Settings)
+{
+  if (inPrepare_)
+    return;
+  const ScopedFlag guard(inPrepare_);
+
+  if (Clear) {
+    preparedCount_ = 0;
+    for (DrawList& list : Lists)
+      if (!list.empty())
+        list.clear();  // keeps the capacity: the next rebuild does not allocate
+  }
+  view_.setRectView(X1, Y1, X2, Y2);
+  if (objects_.empty())
+    return;
+
+  if (FullScan) {
+    // The overview and the printer want everything in the rectangle: category and box only.
+    const bool filter = host_.Filter();
+    for (Integer i = 0; i < objects_.Count(); ++i)
+      if ((!filter || host_.GetFilterMassiv(objects_[i].Typ)) && TestObject(view_, objects_, i))
+        place(Lists, i);
+    return;
+  }
+
+  // Notes keep their pixel size at every zoom: from MinZametka on they are never too small.
+  const bool notesAlways = view_.scale() >= Settings.MinZametka;
+  const double k = view_.scaleKoef();
+  const double limit = Settings.ObjectView;
+  const auto candidate = [&](Integer i) {
+    // The handler may change the list; a position it removed is simply not drawn.
+    if (i < 0 || i >= objects_.Count())
+      return;
+    const TQELMapObjectMem& o = objects_[i];
+    if (!passes(o) || !TestObject(view_, objects_, i))
+      return;
+    if (!(o.Tag == okZametka && notesAlways) && std::fabs(double(o.X) - o.X2) * k <= limit &&
+        std::fabs(double(o.Y) - o.Y2) * k <= limit)
+      return;  // too small to be seen
+    place(Lists, i);
+  };
+
+  if (index_.Active()) {
+    index_.GetObjects(X1, Y1, X2, Y2);
+    candidates_.assign(index_.Result().begin(), index_.Result().end());
+    // Ascending, an object registered in several cells repeated: each is drawn once.
+    Integer previous = -1;
+    for (const Integer i : candidates_) {
+      if (i == previous)
+        continue;
+      previous = i;
+      candidate(i);
+    }
+  } else {
+    for (Integer i = 0; i < objects_.Count(); ++i)
+      candidate(i);
+  }
+}
+
+// ---- rebuild --------------------------------------------------------------------------------
+
+Single PaintPipeline::margin(const MapView& View) { return Single(500.0 / View.scale()); }
+
+MapRect PaintPipeline::clientToMap(const MapView& View, const TRect& R)
+{
+  const double f = 100.0 / View.scale();
+  return {Single(View.xWind() + R.Left * f), Single(View.yWind() + R.Top * f), Single(View.xWind() + R.Right * f),
+          Single(View.yWind() + R.Bottom * f)};
+}
+
+MapRect PaintPipeline::windowRect(const MapView& View) { return clientToMap(View, View.clientRect()); }
+
+void PaintPipeline::prepareAround(DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings)
+{
+  const Single m = margin(view_);
+  prepare(Lists, false, R.X1 - m, R.Y1 - m, R.X2 + m, R.Y2 + m, true, Settings);
+}
+
+void PaintPipeline::fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
+{
+  // The setters change the brush only when the value differs. The texture is dropped again
+  // after the fill, so that it cannot go on filling the objects drawn next.
+  Canvas.Brush.SetColor(Background.color);
+  Canvas.Brush.SetStyle(TBrushStyle::bsSolid);
+  if (Background.texture)
+    Canvas.Brush.SetBitmap(Background.texture);
+  Canvas.FillRect(R);
+  if (Background.texture)
+    Canvas.Brush.SetBitmap(nullptr);
+}
+
+void PaintPipeline::paintLists(const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter,
+                               const PaintSettings& Paint)
+{
+  for (const DrawList& list : Lists)
+    for (const Integer i : list)
+      if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
+        Painter.PaintObject(objects_[i], Canvas, view_, Paint);
+}
+
+void PaintPipeline::rebuild(TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
+                            ObjectPainter& Painter, const PaintSettings& Paint, const PrepareSettings& Prepare)
+{
+  const MapRect window = windowRect(view_);
+  prepareAround(Lists, window, Prepare);
+  // A rectangle rebuild may have been cut short with its clip still set; the whole picture
+  // is drawn whatever came before.
+  Canvas.ClearClipRect();
+  fillBackground(Canvas, view_.clientRect(), Background);
+  host_.PaintBackgroundLayer(Canvas, window);
+  view_.setPaintKoef(1.0f);
+  paintLists(Lists, Canvas, Painter, Paint);
+}
+
+namespace {
+//! Removes the canvas clip when the rectangle is done, also when drawing raises.
+class ClipRelease {
+ public:
+  explicit ClipRelease(TCanvas& canvas) : canvas_(canvas) {}
+  ~ClipRelease() { canvas_.ClearClipRect(); }
+  ClipRelease(const ClipRelease&) = delete;
+  ClipRelease& operator=(const ClipRelease&) = delete;
+
+ private:
+  TCanvas& canvas_;
+};
+}  // namespace
+
+void PaintPipeline::rebuildRects(TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
+                                 const PictureBackground& Background, ObjectPainter& Painter,
+                                 const PaintSettings& Paint, const PrepareSettings& Prepare)
+{
+  const MapRect window = windowRect(view_);
+  for (const TRect& r : Rects) {
+    const ClipRelease release(Canvas);
+    Canvas.SetClipRect(r);
+    prepareAround(Lists, clientToMap(view_, r), Prepare);
+    fillBackground(Canvas, r, Background);
+    host_.PaintBackgroundLayer(Canvas, window);
+    view_.setPaintKoef(1.0f);
+    paintLists(Lists, Canvas, Painter, Paint);
+  }
+}
+
+// ---- object rectangle -------------------------------------------------------------------------
+
+TRect ObjectClientRect(const TQELMapObjectMem& Obj, const MapView& View, Integer SizeRect, TSize NoteIcon)
+{
+  TRect r;
+  if (Obj.Tag == okZametka) {
+    // A note covers its icon, which keeps its pixel size; the room around it is generous.
+    Single x = Obj.X;
+    Single y = Obj.Y;
+    View.toDevice(x, y);
+    const Integer halfW = Round(NoteIcon.cx * double(View.paintKoef())) + 40;
+    const Integer halfH = Round(NoteIcon.cy * double(View.paintKoef())) + 40;
+    r = {Round(double(x) - halfW), Round(double(y) - halfH), Round(double(x) + halfW), Round(double(y) + halfH)};
+  } else {
+    Single x1 = Obj.X, y1 = Obj.Y, x2 = Obj.X2, y2 = Obj.Y2;
+    if (Obj.Tag == okText) {
+      // A turned label: the bounds of its four corners.
+      MinMaxValue({Obj.X, Obj.X1, Obj.X2, Obj.X3}, x1, x2);
+      MinMaxValue({Obj.Y, Obj.Y1, Obj.Y2, Obj.Y3}, y1, y2);
+    } else if ((Obj.Tag == okBezier || Obj.Tag == okEllipse) && Obj.vertexCount() > 0) {
+      // A curve may bulge beyond its box corners: the bounds of its control points, widened
+      // by half the pen.
+      const TQELMapPixel first = Obj.vertex(0);
+      x1 = x2 = first.X;
+      y1 = y2 = first.Y;
+      for (Integer i = 1; i < Obj.vertexCount(); ++i) {
+        const TQELMapPixel p = Obj.vertex(i);
+        x1 = std::min(x1, p.X);
+        x2 = std::max(x2, p.X);
+        y1 = std::min(y1, p.Y);
+        y2 = std::max(y2, p.Y);
+      }
+      const auto half = Single(Obj.Pen.Width / 2.0);
+      x1 -= half;
+      y1 -= half;
+      x2 += half;
+      y2 += half;
+    }
+    View.toDevice(x1, y1);
+    View.toDevice(x2, y2);
+    // Corners given the other way round (a turned box) still cover the object.
+    if (x1 > x2)
+      std::swap(x1, x2);
+    if (y1 > y2)
+      std::swap(y1, y2);
+    const Integer pad = SizeRect + 25;
+    r = {Trunc(x1) - pad, Trunc(y1) - pad, Trunc(x2) + pad, Trunc(y2) + pad};
+  }
+  r.Left = std::max(r.Left, Integer(0));
+  r.Top = std::max(r.Top, Integer(0));
+  r.Right = std::min(r.Right, View.clientWidth());
+  r.Bottom = std::min(r.Bottom, View.clientHeight());
+  return r;
+}
+
+}  // namespace korvane

@@ -1,0 +1,140 @@
+// PaintPipeline: picks the objects to draw and sorts them into the 65 plane lists (prepare),
+// and rebuilds the map picture, whole or in some client rectangles, from those lists over the
+// background (rebuild, rebuildRects).
+//
+// The pipeline never sees the map control. It works on the map's object list, spatial index
+// and view (a reference: prepare stores RectView there, a rebuild leaves PaintKoef at 1) and
+// asks PipelineHost for the category filter, the filter handler and what lies under the map
+// (the host's background hook or the raster). The caller sizes the picture and passes its
+// canvas, so a test can hand it a recording canvas instead:
+//
+//   PaintPipeline pipeline(objects, index, view, host);
+//   pipeline.rebuild(picture.Canvas(), lists, {clGreen, nullptr}, painter, paint, prepare);
+//   pipeline.rebuildRects(picture.Canvas(), changedRects, lists, ...);   // clipped to each
+//
+// Drawing order: plane -32 first and +32 last; within a plane by position in the object list.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "model/korvane_types.h"
+#include "model/mapobject.h"
+#include "platform/graphics.h"
+#include "platform/rtl.h"
+#include "view/mapview.h"
+
+namespace korvane {
+
+class ObjectPainter;
+class TBitmap;
+class TCanvas;
+class TQelMapIndex;
+class TQelMapList;
+struct PaintSettings;
+
+//! Sets a flag for the life of the guard and clears it on the way out, errors included:
+//! the re-entry guards of the rebuild, the preparation and the window paint.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = false; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+//! What the map control supplies to the preparation and the rebuild.
+class PipelineHost {
+ public:
+  virtual ~PipelineHost() = default;
+  //! Filter, and the filter bit of a category (GetFilterMassiv).
+  [[nodiscard]] virtual bool Filter() const = 0;
+  [[nodiscard]] virtual bool GetFilterMassiv(Integer Category) const = 0;
+  //! OnFilteredObject: asked, with Visible true, about every object whose category passes
+  //! while the filter is on; never while it is off.
+  [[nodiscard]] virtual bool FilteredObjectAssigned() const { return false; }
+  virtual void FilteredObjectEvent(const TQELMapObjectMem& /*Obj*/, bool& /*Visible*/) {}
+  //! Draws what lies between the background fill and the objects: the host's hook
+  //! (OnPaintBackground) or else the raster. Window is the whole window's map rectangle
+  //! without the margin, also when only a clipped rectangle is being rebuilt.
+  virtual void PaintBackgroundLayer(TCanvas& /*Canvas*/, const MapRect& /*Window*/) {}
+};
+
+//! What the preparation reads from the map's options.
+struct PrepareSettings {
+  Integer ObjectView = 3;  //!< objects this small (pixels, both ways) are left out
+  Integer MinZametka = 1;  //!< from this Scale on notes are drawn at any size
+};
+
+//! The background of a rebuild: a solid colour, or the texture tiled over it.
+struct PictureBackground {
+  TColor color = clGreen;
+  const TBitmap* texture = nullptr;  //!< Grass while Options.Texture is on, else nullptr
+};
+
+class PaintPipeline {
+ public:
+  //! The objects, their index and the view must outlive the pipeline.
+  PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, MapView& View, PipelineHost& Host);
+
+  //! Fills Lists with the positions of the objects to draw in the map rectangle
+  //! (X1, Y1)-(X2, Y2), which becomes the view's RectView. Clear empties the lists and the
+  //! count first. FullScan walks every object and tests only the category and the box;
+  //! otherwise the candidates come from the spatial index while it is active (else every
+  //! object), pass the filter handler too, and objects not larger than ObjectView pixels
+  //! both ways are left out (notes only below MinZametka). A nested call returns at once.
+  void prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
+               const PrepareSettings& Settings);
+  //! Positions placed since the lists were last cleared.
+  [[nodiscard]] Integer preparedCount() const { return preparedCount_; }
+  [[nodiscard]] bool preparing() const { return inPrepare_; }
+
+  //! The whole picture on Canvas (already of the client size): prepares the window widened
+  //! by the margin, fills the client rectangle with the background, lets the host draw its
+  //! layer, then draws every listed object with PaintKoef 1. Any clip is removed first.
+  void rebuild(TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background, ObjectPainter& Painter,
+               const PaintSettings& Paint, const PrepareSettings& Prepare);
+  //! The same for each client rectangle in turn, clipped to it: prepares the rectangle
+  //! widened by the margin, fills it, the host's layer for the whole window (the clip keeps
+  //! it inside), the objects. The clip is removed after each rectangle, errors included.
+  void rebuildRects(TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
+                    const PictureBackground& Background, ObjectPainter& Painter, const PaintSettings& Paint,
+                    const PrepareSettings& Prepare);
+
+  //! Draws the listed objects: the lists in order, each list in order.
+  void paintLists(const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter, const PaintSettings& Paint);
+
+  //! 5 pixels in map units at the view's scale (500 / Scale): how far outside the window or
+  //! rectangle an object may start and still reach into it with its pen or label.
+  [[nodiscard]] static Single margin(const MapView& View);
+  //! The map rectangle of client rectangle R: XWind + R.Left * 100 / Scale ... (no margin).
+  [[nodiscard]] static MapRect clientToMap(const MapView& View, const TRect& R);
+  //! The map rectangle of the whole window.
+  [[nodiscard]] static MapRect windowRect(const MapView& View);
+
+ private:
+  [[nodiscard]] bool passes(const TQELMapObjectMem& Obj);
+  void place(DrawLists& Lists, Integer Index);
+  void fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
+  void prepareAround(DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
+
+  const TQelMapList& objects_;
+  TQelMapIndex& index_;
+  MapView& view_;
+  PipelineHost& host_;
+  Integer preparedCount_ = 0;
+  bool inPrepare_ = false;
+  std::vector<Integer> candidates_;  //!< the index's answer, copied: a handler may ask again
+};
+
+//! The client rectangle an object covers together with its handles (SizeRect pixels) and a
+//! margin for its pen and label, clipped to the client area; NoteIcon is the size of the
+//! note's picture (only read for notes). Text labels use the bounds of their four corners,
+//! Bezier curves and ellipses the bounds of their points widened by half the pen width.
+[[nodiscard]] TRect ObjectClientRect(const TQELMapObjectMem& Obj, const MapView& View, Integer SizeRect,
+                                     TSize NoteIcon);
+
+}  // namespace korvane
