@@ -3,6 +3,7 @@
 //
 //   QTextStream out(stdout), err(stderr);
 //   return RunIconlibCommand(args.mid(2), out, err);   // korvane iconlib FILE …
+//   return RunKorvaneTool(app.arguments().mid(1), out, err);
 #pragma once
 
 #include <QStringList>
@@ -20,5 +21,32 @@ namespace korvane {
 //! Answers 0 on success, 1 when the library cannot be read or an icon was refused or could not
 //! be written, 2 for wrong arguments.
 int RunIconlibCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The map commands below read FILE as the text interchange format when its first non-blank
+// line is "[HEADER+]", and as a binary map file otherwise. Each answers 0 on success, 1 when
+// a file cannot be read or written (one line "korvane: FILE: reason" on err) and 2 for wrong
+// arguments (the command's usage on err).
+
+//! `korvane info [--json] FILE`: the header, the street count and the object counts by kind;
+//! with --json the whole map as one JSON document, written as it goes (header, streets in
+//! directory order, objects with their members), floats in their shortest form that reads
+//! back to the same Single.
+int RunInfoCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane convert IN OUT`: writes the map in IN as OUT, chosen by OUT's extension: .txt the
+//! text format, .png a picture (where the build has rendering), anything else a binary map.
+int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane find FILE --street NAME --house H [--nearest] [--category N]`: the list position,
+//! Kode and place of the first top-level object with that address; "not found" and 1 when
+//! there is none. --nearest matches the street by the words of NAME.
+int RunFindCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane sample OUT [--buildings N] [--seed S]`: generates the sample town and writes it,
+//! as the text format when OUT ends in .txt, else as a binary map.
+int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! The whole tool: args are the arguments after the program name.
+int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace korvane

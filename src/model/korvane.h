@@ -8,6 +8,8 @@
 //                                  categories and filter, clearing, find, details, geometry,
 //                                  spatial index, plain properties, events
 //   src/model/korvane_streets.cpp  street directory and address search
+//   src/model/korvane_file.cpp     binary map file: load, merge, save, header alone
+//   src/model/korvane_text.cpp     text interchange format: export and import
 //   src/view/korvane_view.cpp      viewport: scale, origin, transforms, client size
 //   src/view/korvane_paint.cpp     paint pipeline: preparation, rebuilds, window paint
 //   src/view/korvane_hittest.cpp   hit testing
@@ -49,10 +51,12 @@ class TQelIcon;
 struct PaintSettings;
 struct PictureBackground;
 struct PrepareSettings;
+class TStream;
 class TPicture;
 class TQelMapIndex;
 class TQelMapList;
 class TStrings;
+struct MapFileContent;
 struct TQelMapHeader;
 
 class TKorvane : public TMyImage {
@@ -109,7 +113,37 @@ class TKorvane : public TMyImage {
   void SetCreatedBy(const AnsiString& Value);
   //! Objects read so far by a load or import.
   [[nodiscard]] Integer ProgressCounter() const;
-  // Load, Save, Merge, the text format and their events' callers are added here.
+  // Map files. A reader parses into new structures and the map takes them only when the
+  // whole input has been read: a file that cannot be opened, or is malformed or cut short,
+  // raises (EFOpenError, EReadError, ETextFormatError) and leaves the map exactly as it was,
+  // without OnAfterLoad. Writers go through a temporary file that replaces the target only
+  // once complete, so a failed save leaves the previous file intact.
+  //! Opens FileName read-only and runs LoadFromStream on it.
+  void Load();
+  //! Replaces the map with the map in Stream: header, street directory and, when the
+  //! header's Ver is 8, the objects. Fires OnBeforeLoad, OnProgress (every 100 top-level
+  //! objects and at the end) and OnAfterLoad. With Options.mpAllMapAfterLoad the whole map
+  //! is fitted into the window, otherwise the stored Scale and origin are applied.
+  void LoadFromStream(TStream& Stream);
+  //! Adds the objects of the version-8 map in Stream, shifted by (DX, DY), with their street
+  //! codes translated into this map's directory (new streets are added). Another version
+  //! shows an error message box and changes nothing. Fires OnBeforeLoad and OnAfterLoad.
+  void MergeFromStream(Single DX, Single DY, TStream& Stream);
+  //! Writes the map into FileName.
+  void Save();
+  //! Writes the map (Ver 8) into Stream between OnBeforeSave and OnAfterSave.
+  void SaveToStream(TStream& Stream);
+  //! Takes the first 602 bytes of FileName as the header (its view included); the object
+  //! count stays that of the list. Fires nothing.
+  void LoadHeader();
+  //! Overwrites the first 602 bytes of the existing FileName with the header. Ver, Count and
+  //! StreetCount stay those of the file, as they describe the records that follow them.
+  //! Fires nothing.
+  void SaveHeader();
+  //! Writes the map as a text file, numbers and dates in the default locale's form.
+  void ExportToText(const QString& FileName);
+  //! Replaces the map with the text file's; fires OnBeforeLoad, OnProgress, OnAfterLoad.
+  void ImportFromText(const QString& FileName);
 
   // ---- object list and spatial index ------------------------------------------------------
   [[nodiscard]] const TQelMapList& Objects() const;
@@ -511,6 +545,14 @@ class TKorvane : public TMyImage {
   void sizePicture();
   //! The five overlays of the window paint, in their order.
   void paintOverlays();
+  //! LoadFromStream with the source named in error messages.
+  void loadFromStream(TStream& Stream, const QString& SourceName);
+  //! Replaces objects, streets and header with what a reader returned, re-indexes and
+  //! recomputes the extent (the data steps shared by loading and the text import).
+  void takeMapContent(MapFileContent& Content);
+  //! The stored view of a loaded header: its Scale and origin as stored, or the whole
+  //! extent when FitWholeMap; then the change-of-scale tail (event, rebuild, repaint).
+  void applyLoadedView(bool FitWholeMap);
 
   [[nodiscard]] QString nameMapText() const;
   void setNameMapText(const QString& Value);

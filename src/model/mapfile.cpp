@@ -660,7 +660,10 @@ Integer SafeFileStream::Write(const void* buffer, Integer count)
   if (count <= 0)
     return 0;
   const qint64 n = file_.write(static_cast<const char*>(buffer), count);
-  return n < 0 ? 0 : static_cast<Integer>(n);
+  if (n <= 0)
+    return 0;
+  size_ = std::max<int64>(size_, file_.pos());
+  return static_cast<Integer>(n);
 }
 
 int64 SafeFileStream::Seek(int64 offset, TSeekOrigin origin)
@@ -686,10 +689,20 @@ void SafeFileStream::SetSize(int64 newSize)
 {
   if (newSize < 0 || !file_.resize(newSize))
     throw EStreamError("Stream size error");
+  size_ = newSize;
 }
 
 void SafeFileStream::commit()
 {
+  // QFileDevice reports a buffered write that the system took only in part as done, and
+  // QSaveFile then commits the cut-short file over the target. Flushing first and checking
+  // the size on disk catches it while the target is still intact.
+  // The temporary file goes with this stream when the caller unwinds.
+  const bool flushed = file_.flush();
+  if (!flushed || file_.size() != size_)
+    throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
+                      (flushed ? std::string("The file system took only part of it.")
+                               : file_.errorString().toStdString()));
   if (!file_.commit())
     throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
                       file_.errorString().toStdString());

@@ -184,11 +184,14 @@ class SafeFileStream final : public TStream {
   [[nodiscard]] int64 Size() const override;
   void SetSize(int64 newSize) override;
 
-  //! Replaces the target with what was written; raises EWriteError when that fails.
+  //! Replaces the target with what was written; raises EWriteError when that fails,
+  //! including when the file system took fewer bytes than were written (a full disk, a
+  //! file size limit): QSaveFile alone would commit such a cut-short file.
   void commit();
 
  private:
   QSaveFile file_;
+  int64 size_ = 0;  //!< the size the written bytes give the file
 };
 
 //! Save: WriteMapFile into a SafeFileStream on `path`, committed only when complete.

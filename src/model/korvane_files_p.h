@@ -1,0 +1,57 @@
+// What the map's binary-file and text-format bodies share (private to korvane_file.cpp and
+// korvane_text.cpp): the street directory as file records, the reader options of the map,
+// and the guard that keeps Options.mpLocked off while a map is read.
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "model/korvane.h"
+#include "model/mapfile.h"
+#include "model/streets.h"
+
+namespace korvane {
+
+//! The directory in its own order, as the writers store it.
+[[nodiscard]] inline std::vector<MapStreet> StreetRecords(const StreetDirectory& streets)
+{
+  std::vector<MapStreet> out;
+  out.reserve(std::size_t(streets.count()));
+  for (Integer i = 0; i < streets.count(); ++i)
+    out.push_back({SmallInt(streets.code(i)), streets.name(i)});
+  return out;
+}
+
+//! Reader options of the map: progress through its OnProgress, text labels measured on its
+//! picture's canvas with the options' faces (as RaschetMapObject measures them), the
+//! source named in error messages.
+[[nodiscard]] inline MapReadOptions MapReaderOptions(TKorvane& map, const QString& sourceName)
+{
+  MapReadOptions o;
+  o.sourceName = sourceName;
+  o.progress = [&map](int position) { map.Progress(position); };
+  o.canvas = &map.GetCanvas();
+  o.fonts = {map.Options().FontSystem(), map.Options().FontSystem1()};
+  return o;
+}
+
+//! Turns mpLocked off for its lifetime and puts the previous value back, also when the
+//! read raises: a load must be able to convert locked legacy ellipses, and a failed one
+//! must not leave the lock rule switched off.
+class LockRuleOff {
+ public:
+  explicit LockRuleOff(tQelMapOptions& options) : options_(options), was_(options.mpLocked())
+  {
+    options_.SetmpLocked(false);
+  }
+  ~LockRuleOff() { options_.SetmpLocked(was_); }
+  LockRuleOff(const LockRuleOff&) = delete;
+  LockRuleOff& operator=(const LockRuleOff&) = delete;
+
+ private:
+  tQelMapOptions& options_;
+  bool was_;
+};
+
+}  // namespace korvane
