@@ -1,10 +1,9 @@
 // cmd_sample: `korvane sample OUT [--buildings N] [--seed S]`, the generated sample town as a
-// binary map or, for OUT ending in .txt, as the text format.
+// binary map or, for OUT ending in .txt, as the text format in its locale-free form.
 #include "cli_common.h"
 #include "commands.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include "model/mapfile.h"
 #include "model/sampletown.h"
@@ -66,9 +65,10 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
   try {
     const MapFileContent town = MakeSampleTown(options);
+    // The town is the same on every machine, so its text is too: "." fractions and
+    // dd.MM.yyyy dates whatever the locale (every reader takes them).
     if (QFileInfo(path).suffix().toLower() == QLatin1String("txt"))
-      ExportTextFile(path, town.header, town.streets, town.objects,
-                     TextExportOptions::forLocale(QLocale()));
+      ExportTextFile(path, town.header, town.streets, town.objects, TextExportOptions{});
     else
       SaveMapFile(path, town.header, town.streets, town.objects);
     out << path << ": " << town.objects.Count() << " top-level objects, "
