@@ -60,7 +60,7 @@ bool writeIcon(const QString& path, const TIconRecordMem& icon, QTextStream& err
     return false;
   }
   const auto size = icon.Stream->Size();
-  if (file.write(reinterpret_cast<const char*>(icon.Stream->Memory()), size) != size || !file.commit()) {
+  if (!WriteWholeAndCommit(file, reinterpret_cast<const char*>(icon.Stream->Memory()), size)) {
     err << "korvane iconlib: cannot write " << path << ": " << file.errorString() << "\n";
     return false;
   }

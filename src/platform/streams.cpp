@@ -182,13 +182,20 @@ void TCustomMemoryStream::SaveToStream(TStream& dest) const
     dest.WriteBuffer(data_, Integer(size_));
 }
 
+bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size)
+{
+  if (file.write(data, size) != size || !file.flush() || file.size() != size)
+    return false;
+  return file.commit();
+}
+
 void TCustomMemoryStream::SaveToFile(const QString& fileName) const
 {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw EFCreateError("Cannot create file \"" + displayPath(fileName) + "\". " +
                         file.errorString().toStdString());
-  if (file.write(reinterpret_cast<const char*>(data_), size_) != size_ || !file.commit())
+  if (!WriteWholeAndCommit(file, reinterpret_cast<const char*>(data_), size_))
     throw EWriteError("Cannot write file \"" + displayPath(fileName) + "\". " +
                       file.errorString().toStdString());
 }

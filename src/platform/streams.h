@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QString>
 
+class QSaveFile;
+
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -113,6 +115,12 @@ class TFileStream final : public TStream {
   bool readable_ = false;
   bool writable_ = false;
 };
+
+//! Writes the whole of data into an open QSaveFile and replaces its target, or leaves the
+//! target untouched and answers false. A buffered write that the system took only in part
+//! (full disk, file size limit) still looks done to QFileDevice, and QSaveFile would then
+//! commit the cut-short file: flushing first and checking the size on disk catches it.
+[[nodiscard]] bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size);
 
 // ---- memory ------------------------------------------------------------------------------
 //! Reading and seeking over a block of memory held by a subclass.

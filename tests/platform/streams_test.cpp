@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -324,6 +327,36 @@ TEST(TReadOnlyMemoryStreamTest, ReadsAByteArrayWithoutCopying)
   EXPECT_EQ(s.readLE<std::int32_t>(), 1);
   EXPECT_EQ(s.readBytes(4), "rest");
   EXPECT_THROW(s.writeBytes("x"), EStreamError);
+}
+
+TEST(TMemoryStreamTest, SaveCutShortByTheFileSystemKeepsThePreviousFile)
+{
+  QTemporaryDir dir;
+  const QString file = dir.filePath("data.bin");
+  TMemoryStream previous(std::string(100, 'a'));
+  previous.SaveToFile(file);
+
+  // The file system refuses to grow any file beyond 1000 bytes while the larger save runs.
+  TMemoryStream larger(std::string(5000, 'b'));
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    larger.SaveToFile(file);
+  } catch (const EWriteError&) {
+    raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(raised);
+  QFile check(file);
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), QByteArray(100, 'a'));
 }
 
 }  // namespace
