@@ -6,8 +6,12 @@
 //   return RunKorvaneTool(app.arguments().mid(1), out, err);
 #pragma once
 
+#include <QPointF>
+#include <QSize>
 #include <QStringList>
 #include <QTextStream>
+
+class QImage;
 
 namespace korvane {
 
@@ -48,5 +52,35 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
 //! The whole tool: args are the arguments after the program name.
 int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err);
+
+class TKorvane;
+
+//! How `korvane render` frames the map in its picture.
+struct RenderOptions {
+  enum class Framing {
+    Stored,    //!< the Scale and origin the map holds (the file's stored view)
+    Fit,       //!< the boxes of all objects fitted into the picture
+    Explicit,  //!< `scale` percent with the window's top-left at `origin` (map units)
+  };
+  QSize size{1024, 768};
+  Framing framing = Framing::Stored;
+  int scale = 100;
+  QPointF origin;
+};
+
+//! Draws the map through its own pipeline into image: the control is given the picture's
+//! client size, framed, and rebuilt once (Risovan); image is a copy of its picture, exactly
+//! what the window shows before the overlays. False for a size outside 1 … 16384.
+[[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
+
+//! RenderMapToImage, then the picture written as PNG to path (through a temporary file, so
+//! a failed write keeps an older picture). Answers 0, or 1 with one line on err.
+int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err);
+
+//! `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`: the map drawn as
+//! the window shows it, 1024 x 768 unless --size says otherwise, framed by its stored view, by
+//! the given scale and top-left origin, or fitted whole. 0, 1 for files that cannot be read or
+//! written, 2 for wrong arguments.
+int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 //   korvane convert IN OUT
 //   korvane find FILE --street NAME --house H [--nearest] [--category N]
 //   korvane sample OUT [--buildings N] [--seed S]
+//   korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]
 //   korvane iconlib FILE|--builtin [--extract DIR]
 #include "commands.h"
 
@@ -26,6 +27,7 @@ constexpr char kUsage[] =
     "  korvane convert IN OUT        (OUT: .txt text format, .png picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
     "  korvane sample OUT [--buildings N] [--seed S]\n"
+    "  korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
     "FILE and IN may be binary map files or text files of the interchange format.\n";
 
@@ -55,6 +57,8 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
     return RunFindCommand(rest, out, err);
   if (command == QLatin1String("sample"))
     return RunSampleCommand(rest, out, err);
+  if (command == QLatin1String("render"))
+    return RunRenderCommand(rest, out, err);
   if (command == QLatin1String("iconlib"))
     return RunIconlibCommand(rest, out, err);
   if (command == QLatin1String("help") || command == QLatin1String("--help") ||

@@ -27,18 +27,36 @@ void TKorvane::releaseIcons()
     external->DelQelViewIcon(&d->hosts);
 }
 
+namespace {
+//! The collection's picture, or nullptr when it has none under those names.
+TBitmap* lookUp(TQelIcon* collection, const AnsiString& NameLib, const AnsiString& NamePic)
+{
+  if (!collection)
+    return nullptr;
+  try {
+    return collection->GetBitmap(NameLib, NamePic);
+  } catch (const EInvalidGraphic&) {
+    // Icon data that cannot be decoded is shown as missing: a paint must not fail on it.
+    return nullptr;
+  }
+}
+}  // namespace
+
 TBitmap& TKorvane::GetIcon(const AnsiString& NameLib, const AnsiString& NamePic)
 {
   MapIcons& icons = d->icons;
-  if (TQelIcon* collection = icons.active()) {
-    try {
-      if (TBitmap* picture = collection->GetBitmap(NameLib, NamePic))
-        return *picture;
-    } catch (const EInvalidGraphic&) {
-      // Icon data that cannot be decoded is shown as missing: a paint must not fail on it.
-    }
+  if (!icons.caching) {
+    TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
+    return picture ? *picture : icons.missing;
   }
-  return icons.missing;
+  auto key = std::make_pair(NameLib, NamePic);
+  auto it = icons.cache.find(key);
+  if (it == icons.cache.end()) {
+    // A copy: the library's shared bitmap is overwritten by its next decode.
+    TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
+    it = icons.cache.emplace(std::move(key), picture ? std::make_unique<TBitmap>(*picture) : nullptr).first;
+  }
+  return it->second ? *it->second : icons.missing;
 }
 
 TQelIcon* TKorvane::QelMapIcon() const { return d->icons.external; }

@@ -110,6 +110,7 @@ void TKorvane::Risovan()
   if (!d->redrawNeeded && Picture().Width() == view.clientWidth() && Picture().Height() == view.clientHeight())
     return;
   sizePicture();
+  const IconCacheScope icons(d->icons);
   d->pipeline.rebuild(GetCanvas(), d->planes, pictureBackground(), d->painter, paintSettings(), prepareSettings());
   d->redrawNeeded = false;
 }
@@ -122,6 +123,7 @@ void TKorvane::RisovanRect(std::span<const TRect> Rects)
   const ScopedFlag guard(p.inRisovan);
   (void)liveView();  // the client size the rectangles are clipped to
   sizePicture();
+  const IconCacheScope icons(d->icons);
   d->pipeline.rebuildRects(GetCanvas(), Rects, d->planes, pictureBackground(), d->painter, paintSettings(),
                            prepareSettings());
   d->redrawNeeded = false;

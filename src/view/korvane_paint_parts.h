@@ -8,7 +8,9 @@
 // published state and fires its events.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "icons/missingicon.h"
 #include "icons/qelicon.h"
@@ -71,6 +73,28 @@ struct MapIcons {
   TQelIcon* external = nullptr;       //!< QelMapIcon (not owned; it detaches itself)
   //! The collection drawn with: the external one when linked, else the built-in one.
   [[nodiscard]] TQelIcon* active() const { return external ? external : builtin.get(); }
+
+  //! While a rebuild runs, each picture asked for is decoded once and kept (with its
+  //! transparency mask) instead of once per note; nullptr marks a name that is missing. The
+  //! pictures are dropped when the rebuild ends, so a changed collection shows at the next.
+  bool caching = false;
+  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>> cache;
+};
+
+//! Keeps decoded icons for the length of one rebuild (see MapIcons::cache).
+class IconCacheScope {
+ public:
+  explicit IconCacheScope(MapIcons& icons) : icons_(icons) { icons_.caching = true; }
+  ~IconCacheScope()
+  {
+    icons_.caching = false;
+    icons_.cache.clear();
+  }
+  IconCacheScope(const IconCacheScope&) = delete;
+  IconCacheScope& operator=(const IconCacheScope&) = delete;
+
+ private:
+  MapIcons& icons_;
 };
 
 }  // namespace korvane

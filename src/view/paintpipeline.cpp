@@ -248,4 +248,21 @@ TRect ObjectClientRect(const TQELMapObjectMem& Obj, const MapView& View, Integer
   return r;
 }
 
+bool ObjectsBounds(const TQelMapList& Objects, MapRect& Bounds)
+{
+  if (Objects.empty())
+    return false;
+  const TQELMapObjectMem& first = Objects[0];
+  MapRect r{first.X, first.Y, first.X, first.Y};
+  for (const TQELMapObjectMem& o : Objects)
+    for (const auto& [x, y] : {std::pair{o.X, o.Y}, {o.X1, o.Y1}, {o.X2, o.Y2}, {o.X3, o.Y3}}) {
+      r.X1 = std::min(r.X1, x);
+      r.Y1 = std::min(r.Y1, y);
+      r.X2 = std::max(r.X2, x);
+      r.Y2 = std::max(r.Y2, y);
+    }
+  Bounds = r;
+  return true;
+}
+
 }  // namespace korvane

@@ -137,4 +137,9 @@ class PaintPipeline {
 [[nodiscard]] TRect ObjectClientRect(const TQELMapObjectMem& Obj, const MapView& View, Integer SizeRect,
                                      TSize NoteIcon);
 
+//! The map rectangle the boxes of the top-level objects cover (all four corners of each);
+//! false, leaving Bounds as it is, for an empty list. Unlike the map extent it holds the
+//! origin only when an object reaches it, so fitting it into a window shows just the map.
+[[nodiscard]] bool ObjectsBounds(const TQelMapList& Objects, MapRect& Bounds);
+
 }  // namespace korvane

@@ -10,8 +10,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "icons/qelicon.h"
+#include "icons/qeliconlist.h"
 #include "model/korvane_parts.h"
 #include "platform/bitmap.h"
+#include "platform/bmpcodec.h"
+#include "platform/streams.h"
 #include "view/paint_fixtures.h"
 
 namespace korvane {
@@ -254,6 +258,39 @@ TEST_F(KorvanePaintTest, NoteWithAnUnknownIconShowsTheMissingIconBitmap)
   EXPECT_EQ(picture(84, 34), clWhite);
   EXPECT_EQ(picture(85, 35), clBlack);
   EXPECT_EQ(picture(86, 62), clRed);
+}
+
+//! An icon record of a plain w x h picture.
+TIconRecordMem PlainIcon(const char* name, QColor color, int w = 8, int h = 8)
+{
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  TIconRecordMem icon;
+  icon.Name = name;
+  icon.Stream = std::make_unique<TMemoryStream>(EncodeBmp(image, 24));
+  return icon;
+}
+
+TEST_F(KorvanePaintTest, EachNoteGetsItsOwnIconAndChangedIconsShowAtTheNextRebuild)
+{
+  TQelIcon town;
+  town.AddEmptyLib("Town");
+  town.Libs(0)->AddIcon(PlainIcon("a", Qt::red));
+  town.Libs(0)->AddIcon(PlainIcon("b", Qt::blue));
+  map.SetQelMapIcon(&town);
+  Access::add(map, Note(50, 50, "Town", "A"));
+  Access::add(map, Note(100, 50, "Town", "B"));
+  Access::add(map, Note(150, 50, "Town", "A"));
+  rebuildNow();
+  EXPECT_EQ(picture(50, 50), clRed);
+  EXPECT_EQ(picture(100, 50), clBlue);
+  EXPECT_EQ(picture(150, 50), clRed);
+
+  town.Libs(0)->Delete(0);
+  town.Libs(0)->InsertIcon(0, PlainIcon("a", Qt::yellow));
+  rebuildNow();
+  EXPECT_EQ(picture(50, 50), clYellow);
+  map.SetQelMapIcon(nullptr);
 }
 
 TEST_F(KorvanePaintTest, FindObjectGoesThroughTheControl)

@@ -329,5 +329,17 @@ TEST(ObjectClientRectTest, BoxWidenedForHandlesAndClippedToTheClient)
   }
 }
 
+TEST(ObjectsBoundsTest, CoversEveryCornerOfTheTopLevelObjects)
+{
+  TQelMapList objects;
+  MapRect bounds{1, 2, 3, 4};
+  EXPECT_FALSE(ObjectsBounds(objects, bounds));
+  EXPECT_EQ(bounds, (MapRect{1, 2, 3, 4}));
+  objects.AddObjectMem(Box(1000, 1200, 1100, 1250));
+  objects.AddObjectMem(Label({}, {{900, 1300}, {950, 1250}, {1000, 1300}, {950, 1350}}));
+  ASSERT_TRUE(ObjectsBounds(objects, bounds));
+  EXPECT_EQ(bounds, (MapRect{900, 1200, 1100, 1350}));  // not stretched to the origin
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,0 +1,179 @@
+// cmd_render: `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`, the
+// map drawn by the control's own pipeline: an offscreen map control of the client size
+// rebuilds its picture (Risovan) and the picture is written, so the file shows exactly what
+// the window would.
+#include "cli_common.h"
+#include "commands.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+#include "model/korvane.h"
+#include "platform/bitmap.h"
+#include "view/mapview.h"
+#include "view/paintpipeline.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kUsage[] = "usage: korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]";
+
+//! Largest picture side: a 16384 x 16384 picture is 1 GiB already.
+constexpr int kMaxRenderSide = 16384;
+
+int usage(QTextStream& err)
+{
+  err << kUsage << "\n";
+  return 2;
+}
+
+//! "WxH" with both in 1 … kMaxRenderSide.
+std::optional<QSize> parseSize(const QString& text)
+{
+  const QStringList parts = text.split(QLatin1Char('x'));
+  if (parts.size() != 2)
+    return std::nullopt;
+  const std::optional<long long> w = ParseInteger(parts[0], 1, kMaxRenderSide);
+  const std::optional<long long> h = ParseInteger(parts[1], 1, kMaxRenderSide);
+  if (!w || !h)
+    return std::nullopt;
+  return QSize(int(*w), int(*h));
+}
+
+//! "X,Y" in map units, both finite.
+std::optional<QPointF> parseOrigin(const QString& text)
+{
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 2)
+    return std::nullopt;
+  bool okX = false, okY = false;
+  const double x = parts[0].toDouble(&okX);
+  const double y = parts[1].toDouble(&okY);
+  if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e30 || std::fabs(y) > 1e30)
+    return std::nullopt;
+  return QPointF(x, y);
+}
+
+}  // namespace
+
+bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options)
+{
+  if (options.size.width() < 1 || options.size.height() < 1 || options.size.width() > kMaxRenderSide ||
+      options.size.height() > kMaxRenderSide)
+    return false;
+  // One rebuild at the end, whatever the framing changes on the way.
+  map.DisablePaint();
+  map.SetBorderWidth(0);
+  map.SetBounds(0, 0, options.size.width(), options.size.height());
+  switch (options.framing) {
+    case RenderOptions::Framing::Stored:
+      break;  // Scale and origin as the map holds them: the window's top-left stays put
+    case RenderOptions::Framing::Fit: {
+      // The boxes of the objects, not the extent, which always holds the origin.
+      MapRect bounds;
+      if (ObjectsBounds(map.Objects(), bounds))
+        map.View(bounds.X1, bounds.Y1, bounds.X2, bounds.Y2);
+      break;
+    }
+    case RenderOptions::Framing::Explicit:
+      map.SetScale(options.scale);
+      map.SetXWind(Single(options.origin.x()));
+      map.SetYWind(Single(options.origin.y()));
+      break;
+  }
+  map.SetRedrawNeeded(true);
+  map.EnablePaint();
+  const TBitmap& picture = map.Picture().Bitmap();
+  if (picture.Width() != options.size.width() || picture.Height() != options.size.height())
+    return false;
+  image = picture.image().copy();
+  return true;
+}
+
+int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err)
+{
+  QImage image;
+  try {
+    if (!RenderMapToImage(map, image, options)) {
+      ReportFileError(err, path, QStringLiteral("the map could not be drawn at that size"));
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    ReportFileError(err, path, e);
+    return 1;
+  }
+  // Written beside the target first: a failed write leaves an older picture intact.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    ReportFileError(err, path, QStringLiteral("cannot create the file: ") + file.errorString());
+    return 1;
+  }
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image) || !file.commit()) {
+    ReportFileError(err, path, QStringLiteral("cannot write the picture: ") +
+                                   (writer.error() != QImageWriter::UnknownError ? writer.errorString()
+                                                                                 : file.errorString()));
+    return 1;
+  }
+  return 0;
+}
+
+int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+  (void)out;
+  QString mapPath, outPath;
+  RenderOptions options;
+  bool scaleGiven = false, originGiven = false, fit = false;
+  ArgReader words(args);
+  while (!words.atEnd()) {
+    const QString w = words.next();
+    if (w == QLatin1String("--size")) {
+      const std::optional<QString> v = words.value();
+      const std::optional<QSize> size = v ? parseSize(*v) : std::nullopt;
+      if (!size)
+        return usage(err);
+      options.size = *size;
+    } else if (w == QLatin1String("--scale")) {
+      const std::optional<QString> v = words.value();
+      const std::optional<long long> s = v ? ParseInteger(*v, kMinScale, kMaxScale) : std::nullopt;
+      if (!s)
+        return usage(err);
+      options.scale = int(*s);
+      scaleGiven = true;
+    } else if (w == QLatin1String("--origin")) {
+      const std::optional<QString> v = words.value();
+      const std::optional<QPointF> origin = v ? parseOrigin(*v) : std::nullopt;
+      if (!origin)
+        return usage(err);
+      options.origin = *origin;
+      originGiven = true;
+    } else if (w == QLatin1String("--fit")) {
+      fit = true;
+    } else if (w.startsWith(QLatin1String("--"))) {
+      return usage(err);
+    } else if (mapPath.isEmpty()) {
+      mapPath = w;
+    } else if (outPath.isEmpty()) {
+      outPath = w;
+    } else {
+      return usage(err);
+    }
+  }
+  // --scale and --origin come together, and not with --fit.
+  if (mapPath.isEmpty() || outPath.isEmpty() || scaleGiven != originGiven || (fit && scaleGiven))
+    return usage(err);
+  options.framing = fit          ? RenderOptions::Framing::Fit
+                    : scaleGiven ? RenderOptions::Framing::Explicit
+                                 : RenderOptions::Framing::Stored;
+
+  TKorvane map;
+  if (!ReadMapFileInto(map, mapPath, err))
+    return 1;
+  return RunRenderTo(map, outPath, options, err);
+}
+
+}  // namespace korvane

@@ -1,0 +1,49 @@
+// mapedit: the city-map editor.
+//
+//   mapedit [MAP] [--screenshot OUT.png]
+//
+// MAP is opened at start (a binary map file or the text interchange format). --screenshot
+// writes a picture of the whole window once it is shown and the map drawn, then quits:
+// what a user would see, also on a display-less platform (QT_QPA_PLATFORM=offscreen).
+#include <QApplication>
+#include <QImageWriter>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "mainwindow.h"
+
+int main(int argc, char** argv)
+{
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("mapedit"));
+
+  QString mapPath, screenshot;
+  const QStringList args = QApplication::arguments().mid(1);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
+      screenshot = args[++i];
+    else if (!args[i].startsWith(QLatin1String("--")) && mapPath.isEmpty())
+      mapPath = args[i];
+    else {
+      std::fprintf(stderr, "usage: mapedit [MAP] [--screenshot OUT.png]\n");
+      return 2;
+    }
+  }
+
+  korvane::MainWindow window;
+  window.show();
+  if (!mapPath.isEmpty() && !window.openMap(mapPath) && !screenshot.isEmpty())
+    return 1;
+
+  if (!screenshot.isEmpty()) {
+    // After the first paints have run, so the picture holds what the screen holds.
+    QTimer::singleShot(300, &window, [&window, &screenshot] {
+      const bool ok = window.grab().save(screenshot, "png");
+      if (!ok)
+        std::fprintf(stderr, "mapedit: cannot write %s\n", qPrintable(screenshot));
+      QApplication::exit(ok ? 0 : 1);
+    });
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,53 @@
+// MainWindow: mapedit's main window, the map control in the middle with scroll bars, the
+// File and View menus, a toolbar, and a status bar with the scale, the pointer's map
+// coordinates and the progress of a load.
+//
+//   MainWindow w;
+//   w.show();
+//   w.openMap("town.map");    // binary map, or the text format (first line "[HEADER+]")
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QScrollBar;
+
+namespace korvane {
+
+class TKorvane;
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+
+  //! Reads the file into the map; a file that cannot be read is reported in a message box
+  //! and the map stays as it was. Answers whether the map was read.
+  bool openMap(const QString& path);
+  [[nodiscard]] TKorvane& map() { return *map_; }
+
+ private:
+  void buildActions();
+  void openFromDialog();
+  void zoomBy(double factor);
+  void fitToMap();
+  //! Moves the view by a fraction of the window in each direction.
+  void pan(double fx, double fy);
+  //! Scroll bars, scale and title after any change of the view or the map.
+  void viewChanged();
+  void showPointer(int x, int y);
+  void progress(int position);
+
+  TKorvane* map_ = nullptr;
+  QScrollBar* hbar_ = nullptr;
+  QScrollBar* vbar_ = nullptr;
+  QLabel* scaleLabel_ = nullptr;
+  QLabel* pointerLabel_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QString path_;
+};
+
+}  // namespace korvane
