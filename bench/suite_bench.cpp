@@ -1,0 +1,560 @@
+// suite_bench: the map control's main operations on a generated town, each timed beside a
+// plain baseline measured in the same process: the least a program must do to get the same
+// effect (read or write the bytes, draw the same shapes with QPainter, scan the records).
+//
+//   suite_bench make 100000 /tmp/town.map    # generate a town of about 100,000 objects
+//   suite_bench run 100000 /tmp/town.map     # time everything on it
+//
+// `run` prints one line per measurement, which tools/bench.sh turns into a table:
+//   RESULT <key> <objects> <median ns> <baseline median ns> <reps> <baseline reps>
+//   MEMORY <key> <objects> <kB>
+//   INFO <text>
+// The town is generated in its own process so that the peak memory of `run` belongs to the
+// map alone. Times are medians; every operation repeats until it has run for about a second
+// (at least three times), except those slower than a few seconds, which run once.
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/korvane.h"
+#include "model/korvane_types.h"
+#include "model/mapfile.h"
+#include "model/mapindex.h"
+#include "model/maplist.h"
+#include "model/mapobject.h"
+#include "model/sampletown.h"
+#include "platform/ansistring.h"
+#include "view/mapview.h"
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kClientWidth = 1024;
+constexpr int kClientHeight = 768;
+constexpr Integer kStreetScale = 150;
+
+//! Keeps a computed value alive so that the compiler cannot drop the computation.
+template <class T>
+void keep(const T& value)
+{
+  asm volatile("" : : "r,m"(value) : "memory");
+}
+
+double nsSince(Clock::time_point t0)
+{
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+// ---- timing ---------------------------------------------------------------------------------
+
+struct Timing {
+  double ns = 0;  //!< median of the repetitions
+  int reps = 0;
+};
+
+//! Runs op until about a second has passed and at least three repetitions are done; an op
+//! slower than the cap runs fewer times. A first run shorter than 50 ms only warms caches.
+//! setup runs untimed before every repetition.
+Timing measure(const std::function<void()>& op, const std::function<void()>& setup = {})
+{
+  constexpr double kBudgetNs = 1.0e9, kCapNs = 3.0e9, kWarmUpNs = 50e6;
+  std::vector<double> t;
+  double spent = 0;
+  bool warm = false;
+  while (t.size() < 200) {
+    if (setup)
+      setup();
+    const auto t0 = Clock::now();
+    op();
+    const double ns = nsSince(t0);
+    spent += ns;
+    if (!warm) {
+      warm = true;
+      if (ns < kWarmUpNs)
+        continue;
+    }
+    t.push_back(ns);
+    if ((t.size() >= 3 && spent >= kBudgetNs) || spent >= kCapNs)
+      break;
+  }
+  std::sort(t.begin(), t.end());
+  const std::size_t n = t.size();
+  return {n % 2 ? t[n / 2] : 0.5 * (t[n / 2 - 1] + t[n / 2]), int(n)};
+}
+
+void result(const char* key, long objects, Timing subject, Timing baseline, double perOp = 1,
+            double perBaselineOp = 1)
+{
+  std::printf("RESULT %s %ld %.1f %.1f %d %d\n", key, objects, subject.ns / perOp,
+              baseline.ns / perBaselineOp, subject.reps, baseline.reps);
+  std::fflush(stdout);
+}
+
+long statusKb(const char* field)
+{
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::size_t len = std::strlen(field);
+  while (std::getline(f, line))
+    if (line.compare(0, len, field) == 0)
+      return std::atol(line.c_str() + len);
+  return -1;
+}
+
+// ---- the byte baselines -------------------------------------------------------------------------
+
+std::vector<char> readWhole(const std::string& path)
+{
+  std::vector<char> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    std::rewind(f);
+    bytes.resize(std::size_t(std::max(0L, size)));
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+      bytes.clear();
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+//! Writes `size` bytes to a new file from one reused block, as a writer streaming its output
+//! would; the block keeps the harness from holding a copy of the file while the map works.
+void writeBytes(const std::string& path, std::size_t size)
+{
+  static const std::vector<char> block(std::size_t(1) << 20, 'x');
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return;
+  while (size > 0) {
+    const std::size_t n = std::min(size, block.size());
+    if (std::fwrite(block.data(), 1, n, f) != n) {
+      std::fprintf(stderr, "suite_bench: short write on %s\n", path.c_str());
+      break;
+    }
+    size -= n;
+  }
+  std::fclose(f);
+}
+
+std::size_t fileSize(const QString& path) { return std::size_t(QFileInfo(path).size()); }
+
+// ---- the drawing baseline ---------------------------------------------------------------------
+
+QColor qColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+//! Draws the objects the pipeline listed with nothing but QPainter calls: each vertex moved
+//! to the window, a pen of the object's colour and zoomed width, a fill unless clear.
+class PlainPainter {
+ public:
+  PlainPainter(QPainter& p, const MapView& view)
+      : p_(p), xWind_(view.xWind()), yWind_(view.yWind()), k_(view.scaleKoef()),
+        width_(view.clientWidth()), height_(view.clientHeight())
+  {
+  }
+
+  void draw(const TQELMapObjectMem& o)
+  {
+    switch (o.Tag) {
+      case okPolygon:
+      case okLine:
+      case okBezier:
+      case okEllipse:
+      case okPixel:
+        vertexShape(o);
+        break;
+      case okText:
+        textLabel(o);
+        break;
+      case okZametka:
+        p_.fillRect(QRect(device(o.X, o.Y), QSize(32, 32)), Qt::yellow);
+        break;
+      case okGroup:
+        if (o.Members)
+          for (const TQELMapObjectMem& m : *o.Members)
+            if (memberShown(m))
+              draw(m);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  QPoint device(Single x, Single y) const
+  {
+    return {int(std::lround((x - xWind_) * k_)), int(std::lround((y - yWind_) * k_))};
+  }
+
+  //! Width 0 is Qt's one-pixel cosmetic pen, its fastest.
+  void setPen(const TQELMapObjectMem& o)
+  {
+    const int w = o.Pen.Width >= 1 ? int(std::lround(o.Pen.Width * k_)) : 0;
+    p_.setPen(QPen(qColor(o.Pen.Color), w > 1 ? w : 0));
+  }
+
+  //! The members the pipeline draws: box inside the window, larger than 3 pixels one way.
+  bool memberShown(const TQELMapObjectMem& m) const
+  {
+    const QPoint a = device(std::min(m.X, m.X2), std::min(m.Y, m.Y2));
+    const QPoint b = device(std::max(m.X, m.X2), std::max(m.Y, m.Y2));
+    if (b.x() < 0 || b.y() < 0 || a.x() > width_ || a.y() > height_)
+      return false;
+    return m.Tag == okZametka || b.x() - a.x() > 3 || b.y() - a.y() > 3;
+  }
+
+  void vertexShape(const TQELMapObjectMem& o)
+  {
+    const Integer n = o.vertexCount();
+    pts_.resize(std::size_t(n));
+    for (Integer i = 0; i < n; ++i) {
+      const TQELMapPixel v = o.vertex(i);
+      pts_[std::size_t(i)] = device(v.X, v.Y);
+    }
+    setPen(o);
+    if (o.Tag == okLine || o.Tag == okBezier) {
+      if (o.Tag == okBezier && n >= 4) {
+        QPainterPath path(pts_[0]);
+        for (Integer i = 1; i + 2 < n; i += 3)
+          path.cubicTo(pts_[std::size_t(i)], pts_[std::size_t(i + 1)], pts_[std::size_t(i + 2)]);
+        p_.setBrush(Qt::NoBrush);
+        p_.drawPath(path);
+      } else {
+        p_.drawPolyline(pts_.data(), int(n));
+      }
+      return;
+    }
+    if (o.Brush.Style == Byte(TBrushStyle::bsClear))
+      p_.setBrush(Qt::NoBrush);
+    else
+      p_.setBrush(qColor(o.Brush.Color));
+    if (o.Tag == okEllipse && n >= 4) {
+      p_.drawEllipse(QRect(pts_[0], pts_[2]).normalized());
+      return;
+    }
+    p_.drawPolygon(pts_.data(), int(n));
+  }
+
+  void textLabel(const TQELMapObjectMem& o)
+  {
+    TQELMapText t;
+    DetailGetText(o, t);
+    const int px = std::max(1, int(std::lround(t.Size * k_)));
+    if (font_.pixelSize() != px) {
+      font_.setPixelSize(px);
+      p_.setFont(font_);
+    }
+    p_.setPen(qColor(o.Pen.Color));
+    p_.save();
+    p_.translate(device(t.X, t.Y));
+    p_.rotate(-t.Angle / 10.0);
+    p_.drawText(QPoint(0, 0), AnsiToUnicode(t.Text));
+    p_.restore();
+  }
+
+  QPainter& p_;
+  Single xWind_, yWind_, k_;
+  int width_, height_;
+  std::vector<QPoint> pts_;
+  QFont font_{QStringLiteral("Arial")};
+};
+
+//! Draws every object of the plane lists on a fresh picture of the window's size.
+void plainDraw(QImage& image, const TQelMapList& objects, const DrawLists& lists, const MapView& view,
+               TColor background)
+{
+  image.fill(qColor(background));
+  QPainter p(&image);
+  PlainPainter painter(p, view);
+  for (const DrawList& plane : lists)
+    for (Integer pos : plane)
+      painter.draw(objects[pos]);
+}
+
+Integer listedCount(const DrawLists& lists)
+{
+  Integer n = 0;
+  for (const DrawList& plane : lists)
+    n += Integer(plane.size());
+  return n;
+}
+
+// ---- the scan baselines -----------------------------------------------------------------------
+
+//! A small deterministic generator for query points and addresses.
+struct Rng {
+  std::uint64_t s;
+  std::uint64_t next()
+  {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double unit() { return double(next() >> 11) * 0x1.0p-53; }
+};
+
+//! The records whose box holds the point, by one pass over the list.
+Integer scanPoint(const TQelMapList& objects, Single x, Single y)
+{
+  Integer hits = 0;
+  for (const TQELMapObjectMem& o : objects) {
+    const Single x1 = std::min(o.X, o.X2), x2 = std::max(o.X, o.X2);
+    const Single y1 = std::min(o.Y, o.Y2), y2 = std::max(o.Y, o.Y2);
+    hits += (x >= x1 && x <= x2 && y >= y1 && y <= y2);
+  }
+  return hits;
+}
+
+//! The first top-level record with the address, by one pass over the list.
+Integer scanAddress(const TQelMapList& objects, Integer street, const AnsiString& house)
+{
+  const Integer n = objects.Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TQELMapObjectMem& o = objects[i];
+    if (!o.AdresData)
+      continue;
+    const TQELMapAdres& a = *o.AdresData;
+    if ((a.Ulica == street && a.Dom == house) || (a.Ulica1 == street && a.Dom1 == house))
+      return i;
+  }
+  return -1;
+}
+
+Integer countAll(const TQelMapList& list)
+{
+  Integer n = 0;
+  for (const TQELMapObjectMem& o : list) {
+    ++n;
+    if (o.Tag == okGroup && o.Members)
+      n += countAll(*o.Members);
+  }
+  return n;
+}
+
+// ---- the two commands -------------------------------------------------------------------------
+
+int makeTown(long objects, const QString& path)
+{
+  SampleTownOptions opt;
+  opt.buildings = std::max(1, int(double(objects) / 1.24 + 0.5));
+  const auto t0 = Clock::now();
+  MapFileContent town = MakeSampleTown(opt);
+  const double ns = nsSince(t0);
+  SaveMapFile(path, town.header, town.streets, town.objects);
+  std::printf("INFO %ld: generated %d buildings, %d objects (%d top-level) in %.2f s\n", objects,
+              opt.buildings, countAll(town.objects), town.objects.Count(), ns * 1e-9);
+  return 0;
+}
+
+int runSuite(long objects, const QString& mapPath)
+{
+  QTemporaryDir dir;
+  if (!dir.isValid()) {
+    std::fprintf(stderr, "suite_bench: no temporary directory\n");
+    return 1;
+  }
+  const QString savePath = dir.filePath(QStringLiteral("saved.map"));
+  const QString textPath = dir.filePath(QStringLiteral("town.txt"));
+  const std::string rawPath = dir.filePath(QStringLiteral("raw.bin")).toStdString();
+  const std::string mapFile = mapPath.toStdString();
+  std::printf("MEMORY start %ld %ld\n", objects, statusKb("VmRSS:"));
+
+  TKorvane map;
+  map.resize(kClientWidth, kClientHeight);
+  map.SetFileName(mapPath);
+
+  // ---- binary load and save ---------------------------------------------------------------
+  // The first load fills the empty map; the timed ones replace a loaded map, which holds the
+  // old content until the new one has been read.
+  map.Load();
+  std::printf("MEMORY loaded %ld %ld\n", objects, statusKb("VmRSS:"));
+  std::printf("MEMORY firstload %ld %ld\n", objects, statusKb("VmHWM:"));
+  std::printf("INFO %ld: the map holds %d objects, %d of them top-level\n", objects, countAll(map.Objects()),
+              map.Objects().Count());
+  const Timing load = measure([&] { map.Load(); });
+  const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
+  result("load", objects, load, loadBase);
+  std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
+
+  map.SetFileName(savePath);
+  const Timing save = measure([&] { map.Save(); });
+  const std::size_t mapBytes = fileSize(savePath);
+  const Timing saveBase = measure([&] { writeBytes(rawPath, mapBytes); });
+  result("save", objects, save, saveBase);
+
+  // ---- text export and import -------------------------------------------------------------
+  const Timing exportText = measure([&] { map.ExportToText(textPath); });
+  const std::size_t textBytes = fileSize(textPath);
+  const Timing exportBase = measure([&] { writeBytes(rawPath, textBytes); });
+  result("export", objects, exportText, exportBase);
+  std::printf("MEMORY export %ld %ld\n", objects, statusKb("VmHWM:"));
+  std::printf("INFO %ld: map file %zu bytes, text file %zu bytes\n", objects, mapBytes, textBytes);
+
+  const Timing importText = measure([&] { map.ImportFromText(textPath); });
+  const Timing importBase = measure([&] { keep(readWhole(textPath.toStdString()).size()); });
+  result("import", objects, importText, importBase);
+  std::printf("MEMORY import %ld %ld\n", objects, statusKb("VmHWM:"));
+
+  // Back to the binary map for the rest.
+  map.SetFileName(mapPath);
+  map.Load();
+  const TQelMapList& list = map.Objects();
+
+  // ---- spatial index ----------------------------------------------------------------------
+  const MapExtent extent = map.Extent();
+  const Single cx = (extent.MinX + extent.MaxX) / 2, cy = (extent.MinY + extent.MaxY) / 2;
+  const Timing index = measure([&] { map.SetUseIndex(true); }, [&] { map.SetUseIndex(false); });
+  const Timing indexBase = measure([&] { keep(scanPoint(list, cx, cy)); });
+  result("index", objects, index, indexBase);
+  map.SetUseIndex(true);
+
+  // ---- rebuilding the picture -------------------------------------------------------------
+  QImage plain(kClientWidth, kClientHeight, QImage::Format_RGB32);
+  const auto rebuild = [&] {
+    map.SetRedrawNeeded(true);
+    map.Risovan();
+  };
+  map.ViewXY(cx, cy, kStreetScale);
+  rebuild();
+  const DrawLists streetLists = map.DrawListsOfScreen();
+  const MapView streetView = map.ViewState();
+  const Timing street = measure(rebuild);
+  const Timing streetBase =
+      measure([&] { plainDraw(plain, list, streetLists, streetView, map.BackgroundColor()); });
+  result("risovan_street", objects, street, streetBase);
+  std::printf("INFO %ld: street view at Scale %d draws %d objects\n", objects, streetView.scale(),
+              listedCount(streetLists));
+
+  map.View(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
+  rebuild();
+  const DrawLists wholeLists = map.DrawListsOfScreen();
+  const MapView wholeView = map.ViewState();
+  const Timing whole = measure(rebuild);
+  const Timing wholeBase =
+      measure([&] { plainDraw(plain, list, wholeLists, wholeView, map.BackgroundColor()); });
+  result("risovan_whole", objects, whole, wholeBase);
+  std::printf("INFO %ld: whole map (%.0f x %.0f units) at Scale %d draws %d objects\n", objects,
+              double(extent.MaxX - extent.MinX), double(extent.MaxY - extent.MinY), wholeView.scale(),
+              listedCount(wholeLists));
+
+  // The window paint after a pointer move: the picture is current, so it is only copied.
+  map.ViewXY(cx, cy, kStreetScale);
+  rebuild();
+  std::vector<std::uint32_t> windowCopy(std::size_t(kClientWidth) * kClientHeight);
+  const std::vector<std::uint32_t> pictureCopy(windowCopy.size(), 0x00336699u);
+  constexpr int kPaints = 20;
+  const Timing repaint = measure([&] {
+    for (int i = 0; i < kPaints; ++i)
+      map.Paint();
+  });
+  const Timing repaintBase = measure([&] {
+    for (int i = 0; i < kPaints; ++i) {
+      std::memcpy(windowCopy.data(), pictureCopy.data(), windowCopy.size() * sizeof(std::uint32_t));
+      keep(windowCopy.data());
+    }
+  });
+  result("repaint", objects, repaint, repaintBase, kPaints, kPaints);
+
+  // ---- finding ----------------------------------------------------------------------------
+  const Single w = extent.MaxX - extent.MinX, h = extent.MaxY - extent.MinY;
+  std::vector<TQelMapPoint> points(256);
+  Rng rng{42};
+  for (TQelMapPoint& p : points)
+    p = {Single(extent.MinX + rng.unit() * w), Single(extent.MinY + rng.unit() * h)};
+  const Timing find = measure([&] {
+    for (const TQelMapPoint& p : points)
+      (void)map.FindObject(p.X, p.Y);
+  });
+  const int scanPoints = objects >= 500000 ? 8 : 32;
+  Integer boxHits = 0;
+  const Timing findBase = measure([&] {
+    for (int i = 0; i < scanPoints; ++i)
+      boxHits += scanPoint(list, points[std::size_t(i)].X, points[std::size_t(i)].Y);
+    keep(boxHits);
+  });
+  result("find", objects, find, findBase, double(points.size()), scanPoints);
+  Integer hits = 0;
+  long candidates = 0;
+  for (const TQelMapPoint& p : points) {
+    hits += map.FindObject(p.X, p.Y) ? 1 : 0;
+    candidates += map.MapIndex().ResultCount();
+  }
+  std::printf("INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point\n",
+              objects, hits, points.size(), candidates / long(points.size()));
+
+  // Addresses of houses picked at random, searched by street name and number.
+  struct Query {
+    AnsiString street, house;
+    Integer code;
+  };
+  std::vector<Query> queries;
+  std::vector<Integer> addressed;
+  for (Integer i = 0; i < list.Count(); ++i)
+    if (list[i].AdresData && list[i].AdresData->Ulica >= 0)
+      addressed.push_back(i);
+  const int queryCount = objects >= 500000 ? 8 : 32;
+  for (int i = 0; i < queryCount && !addressed.empty(); ++i) {
+    const TQELMapAdres& a = *list[addressed[std::size_t(rng.next() % addressed.size())]].AdresData;
+    queries.push_back({map.GetStreetName(a.Ulica), a.Dom, a.Ulica});
+  }
+  Integer found = 0;
+  const Timing adres = measure([&] {
+    for (const Query& q : queries)
+      found += map.FindObjectAdres(-1, q.street, q.house) >= 0;
+  });
+  const Timing adresBase = measure([&] {
+    for (const Query& q : queries)
+      found += scanAddress(list, q.code, q.house) >= 0;
+    keep(found);
+  });
+  const double perQuery = std::max<std::size_t>(1, queries.size());
+  result("adres", objects, adres, adresBase, perQuery, perQuery);
+
+  std::printf("MEMORY peak %ld %ld\n", objects, statusKb("VmHWM:"));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() != 4 || (args[1] != QLatin1String("make") && args[1] != QLatin1String("run"))) {
+    std::fprintf(stderr, "usage: suite_bench make|run OBJECTS MAPFILE\n");
+    return 2;
+  }
+  const long objects = args[2].toLong();
+  if (objects < 1) {
+    std::fprintf(stderr, "suite_bench: OBJECTS must be a positive number\n");
+    return 2;
+  }
+  try {
+    return args[1] == QLatin1String("make") ? makeTown(objects, args[3]) : runSuite(objects, args[3]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "suite_bench: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# bench.sh BUILD_DIR: runs bench/suite_bench on generated towns of 10,000, 100,000 and
+# 1,000,000 objects, each size in fresh processes (one makes the town, one times it, so the
+# peak memory is that of the map alone), and prints one table of times, baselines and ratios.
+#
+#   tools/bench.sh build/release
+#   KORVANE_BENCH_SIZES="10000 100000" tools/bench.sh build/release   # fewer sizes
+#
+# The raw lines are kept in BUILD_DIR/bench/suite_results.txt.
+set -euo pipefail
+
+BUILD=${1:-build/release}
+EXE=$BUILD/bench/suite_bench
+SIZES=${KORVANE_BENCH_SIZES:-"10000 100000 1000000"}
+if [ ! -x "$EXE" ]; then
+  echo "bench: $EXE not found (is Google Benchmark installed? ./run setup installs it)" >&2
+  exit 1
+fi
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+raw=$BUILD/bench/suite_results.txt
+: >"$raw"
+
+for n in $SIZES; do
+  echo "bench: $n objects ..." >&2
+  start=$SECONDS
+  town=$work/town_$n.map
+  if ! "$EXE" make "$n" "$town" >>"$raw" 2>"$work/log"; then
+    echo "bench: making the town of $n objects failed:" >&2
+    tail -n 5 "$work/log" >&2
+    continue
+  fi
+  if ! "$EXE" run "$n" "$town" >>"$raw" 2>"$work/log"; then
+    echo "bench: the run on $n objects failed:" >&2
+    tail -n 5 "$work/log" >&2
+  fi
+  rm -f "$town"
+  echo "bench: $n objects took $((SECONDS - start)) s" >&2
+done
+
+awk -v sizes="$SIZES" '
+function commas(n,   s, r) {
+  s = sprintf("%d", n); r = ""
+  while (length(s) > 3) { r = "," substr(s, length(s) - 2) r; s = substr(s, 1, length(s) - 3) }
+  return s r
+}
+function dur(ns) {
+  if (ns == "") return "-"
+  if (ns < 1e3) return sprintf("%.0f ns", ns)
+  if (ns < 1e4) return sprintf("%.2f us", ns / 1e3)
+  if (ns < 1e6) return sprintf("%.1f us", ns / 1e3)
+  if (ns < 1e7) return sprintf("%.2f ms", ns / 1e6)
+  if (ns < 1e9) return sprintf("%.1f ms", ns / 1e6)
+  return sprintf("%.2f s", ns / 1e9)
+}
+function ratio(a, b) {
+  if (a == "" || b == "" || b <= 0) return "-"
+  if (a / b >= 100) return sprintf("%.0fx", a / b)
+  return sprintf("%.1fx", a / b)
+}
+function mb(kb) { return kb == "" ? "-" : sprintf("%.0f MB", kb / 1024) }
+function emit(s) { sub(/ +$/, "", s); print s }
+$1 == "RESULT" { t[$2, $3] = $4; b[$2, $3] = $5; reps[$2, $3] = $6 }
+$1 == "MEMORY" { mem[$2, $3] = $4 }
+$1 == "INFO"   { info[++ninfo] = substr($0, 6) }
+END {
+  ns = split(sizes, size, " ")
+  nrow = split("load save export import index risovan_street risovan_whole repaint find adres", key, " ")
+  label["load"] = "load (binary)";            label["save"] = "save (binary)"
+  label["export"] = "text export";            label["import"] = "text import"
+  label["index"] = "index build";             label["risovan_street"] = "Risovan, street level"
+  label["risovan_whole"] = "Risovan, whole map"; label["repaint"] = "pointer-move repaint"
+  label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
+  printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
+  line = sprintf("%-24s", "")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %-29s", commas(size[j]) " objects")
+  emit(line)
+  line = sprintf("%-24s", "operation")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %10s %8s", "time", "baseline", "ratio")
+  emit(line)
+  rule = sprintf("%24s", ""); gsub(/ /, "-", rule)
+  for (j = 1; j <= ns; j++) rule = rule "-+-----------------------------"
+  print rule
+  for (i = 1; i <= nrow; i++) {
+    k = key[i]; line = sprintf("%-24s", label[k])
+    for (j = 1; j <= ns; j++) {
+      n = size[j]
+      line = line sprintf(" | %9s %10s %8s", dur(t[k, n]), dur(b[k, n]), ratio(t[k, n], b[k, n]))
+    }
+    emit(line)
+  }
+  print rule
+  line = sprintf("%-24s", "RSS, map loaded")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["loaded", size[j]]), "")
+  emit(line)
+  line = sprintf("%-24s", "peak RSS, first load")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["firstload", size[j]]), "")
+  emit(line)
+  line = sprintf("%-24s", "peak RSS, reloads")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["reload", size[j]]), "")
+  emit(line)
+  line = sprintf("%-24s", "peak RSS, whole run")
+  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["peak", size[j]]), "")
+  emit(line)
+  print ""
+  print "Baselines: load and text import read the file'"'"'s bytes into memory; save and text export write as many"
+  print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768; the"
+  print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
+  print "records once testing a point or an address. Memory, in a fresh process per size: VmRSS after loading"
+  print "into the empty map; VmHWM after that load, after the timed reloads (old and new map together),"
+  print "and at the end (text import included)."
+  print ""
+  for (i = 1; i <= ninfo; i++) print "  " info[i]
+}' "$raw"
