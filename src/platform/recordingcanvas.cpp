@@ -17,7 +17,12 @@ std::string hex(TColor c)
   return buf;
 }
 
-std::string point(TPoint p) { return "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")"; }
+std::string point(TPoint p)
+{
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "(%d,%d)", p.X, p.Y);
+  return buf;
+}
 
 std::string box(const TRect& r) { return point(r.TopLeft()) + "-" + point(r.BottomRight()); }
 
