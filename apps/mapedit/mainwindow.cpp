@@ -5,13 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -25,6 +23,7 @@
 
 #include "model/korvane.h"
 #include "platform/ansistring.h"
+#include "platform/dialogs.h"
 #include "platform/keys.h"
 #include "view/paintpipeline.h"
 
@@ -177,9 +176,9 @@ bool MainWindow::openMap(const QString& path)
     }
   } catch (const std::exception& e) {
     ok = false;
-    QMessageBox::warning(this, QStringLiteral("mapedit"),
-                         QStringLiteral("Не удалось открыть карту %1:\n%2")
-                             .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+    (void)MessageDlg(QStringLiteral("Не удалось открыть карту %1:\n%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
+                     TMsgDlgType::mtError, mbOK);
   }
   progress_->setVisible(false);
   statusBar()->clearMessage();
@@ -196,10 +195,13 @@ bool MainWindow::openMap(const QString& path)
 
 void MainWindow::openFromDialog()
 {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть карту"), QFileInfo(path_).path(),
-                                                    QStringLiteral("Карты (*.map *.txt);;Все файлы (*)"));
-  if (!path.isEmpty())
-    openMap(path);
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Открыть карту");
+  dialog.Filter = QStringLiteral("Карты|*.map;*.txt|Все файлы|*");
+  dialog.InitialDir = path_.isEmpty() ? QString() : QFileInfo(path_).path();
+  dialog.Options |= ofFileMustExist;
+  if (dialog.Execute())
+    openMap(dialog.FileName);
 }
 
 void MainWindow::zoomBy(double factor)

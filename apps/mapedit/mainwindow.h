@@ -18,9 +18,9 @@ namespace korvane {
 
 class TKorvane;
 
+// No Q_OBJECT: the window has no signals, slots or properties of its own (lambdas connect
+// its actions), so its source can also be compiled into the tests without moc.
 class MainWindow final : public QMainWindow {
-  Q_OBJECT
-
  public:
   explicit MainWindow(QWidget* parent = nullptr);
 
