@@ -14,11 +14,10 @@ constexpr char kUsage[] = "usage: korvane convert IN OUT   (OUT: .txt text forma
 //! Rendering into a picture belongs to the render command. Once that is part of the tool,
 //! this is where the map goes to it: return RunRenderTo(map, out, options) with the
 //! command's default options. Until then the tool says that it cannot.
+//! The map as `korvane render` draws it with its defaults: 1024 x 768, the stored view.
 int convertToPicture(TKorvane& map, const QString& out, QTextStream& err)
 {
-  (void)map;
-  ReportFileError(err, out, QStringLiteral("rendering is not available in this build"));
-  return 1;
+  return RunRenderTo(map, out, RenderOptions{}, err);
 }
 
 }  // namespace

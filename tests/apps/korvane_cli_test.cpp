@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -137,6 +138,18 @@ TEST_F(KorvaneCliTest, ConvertThroughTextKeepsWhatTheFormatCarries)
   ExpectSameList(back.Objects(), TextCarried(original.Objects()), true, "object");
   EXPECT_EQ(back.NameMap(), original.NameMap());
   EXPECT_EQ(back.Streets().count(), 3);
+}
+
+TEST_F(KorvaneCliTest, ConvertToPngDrawsWhatRenderDraws)
+{
+  const QString a = richMap();
+  const Result c = run({"convert", a, path("c.png")});
+  ASSERT_EQ(c.status, 0) << c.err.toStdString();
+  ASSERT_EQ(run({"render", a, path("r.png")}).status, 0);
+  const QImage converted(path("c.png"));
+  ASSERT_FALSE(converted.isNull());
+  EXPECT_EQ(converted.size(), QSize(1024, 768));
+  EXPECT_EQ(converted, QImage(path("r.png")));
 }
 
 // ---- info -----------------------------------------------------------------------------------
