@@ -170,6 +170,14 @@ void TQelMapIndex::GetObjects(Single X1, Single Y1, Single X2, Single Y2)
   for (Integer c = left; c <= right; ++c)
     for (Integer row = top; row <= bottom; ++row)
       total += cell(c, row).size();
+
+  // A window over much of the map collects about as many entries as there are objects:
+  // counting the repeats of each position gives the same ascending answer in linear time,
+  // where sorting a million entries would dominate a zoomed-out rebuild.
+  const std::size_t positions = std::size_t(std::max(list_.Count(), 0));
+  if (total >= 4096 && total * 4 >= positions && countInto(left, top, right, bottom, total))
+    return;
+
   result_.reserve(total);
   for (Integer c = left; c <= right; ++c)
     for (Integer row = top; row <= bottom; ++row) {
@@ -178,6 +186,25 @@ void TQelMapIndex::GetObjects(Single X1, Single Y1, Single X2, Single Y2)
     }
   if (result_.size() >= 2)
     std::sort(result_.begin(), result_.end());
+}
+
+bool TQelMapIndex::countInto(Integer left, Integer top, Integer right, Integer bottom, std::size_t total)
+{
+  const Integer positions = list_.Count();
+  repeats_.assign(std::size_t(positions), 0);
+  for (Integer c = left; c <= right; ++c)
+    for (Integer row = top; row <= bottom; ++row)
+      for (Integer p : cell(c, row)) {
+        if (p < 0 || p >= positions) {  // a position the list no longer has: sort instead
+          result_.clear();
+          return false;
+        }
+        ++repeats_[std::size_t(p)];
+      }
+  result_.reserve(total);
+  for (Integer p = 0; p < positions; ++p)
+    result_.insert(result_.end(), std::size_t(repeats_[std::size_t(p)]), p);
+  return true;
 }
 
 void TQelMapIndex::IncFrom(Integer N)

@@ -129,8 +129,13 @@ class TQelMapIndex {
   Integer rows_ = 0;
   Integer offsetX_ = 0;
   Integer offsetY_ = 0;
+  //! GetObjects' answer by counting repeats per position; false (and nothing written)
+  //! when a cell holds a position outside the list.
+  bool countInto(Integer left, Integer top, Integer right, Integer bottom, std::size_t total);
+
   std::vector<Cell> cells_;  //!< column-major: column * Rows + row
   std::vector<Integer> result_;
+  std::vector<Integer> repeats_;  //!< per list position, for answers covering much of the map
 };
 
 }  // namespace korvane

@@ -387,3 +387,33 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
   index.Reindex();
   EXPECT_TRUE(IndexMatchesList(index, list));
 }
+
+// Small windows and windows over most of the map take different paths through GetObjects;
+// both must give what collecting the cells and sorting gives.
+TEST_F(QelMapIndexTest, LargeAndSmallAnswersEqualTheSortedCells)
+{
+  std::uint32_t s = 12345;
+  auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+  for (int i = 0; i < 6000; ++i) {
+    const Single x = Single(int(next() % 40000) - 20000), y = Single(int(next() % 40000) - 20000);
+    const Single w = Single(next() % 3000);
+    add(x, y, x + w, y + w / 2);
+  }
+  index.SetActive(true);
+  struct Window { Single x1, y1, x2, y2; };
+  for (const Window w : {Window{-64000, -64000, 64000, 64000}, Window{20000, 20000, -20000, -20000},
+                         Window{-500, -500, 500, 500}, Window{0, 0, 0, 0}}) {
+    index.GetObjects(w.x1, w.y1, w.x2, w.y2);
+    std::vector<Integer> want;
+    const Integer l = std::max(std::min(index.ColumnOf(w.x1), index.ColumnOf(w.x2)) - 1, 0);
+    const Integer r = std::min(std::max(index.ColumnOf(w.x1), index.ColumnOf(w.x2)) + 1, index.Columns() - 1);
+    const Integer t = std::max(std::min(index.RowOf(w.y1), index.RowOf(w.y2)) - 1, 0);
+    const Integer b = std::min(std::max(index.RowOf(w.y1), index.RowOf(w.y2)) + 1, index.Rows() - 1);
+    for (Integer c = l; c <= r; ++c)
+      for (Integer row = t; row <= b; ++row)
+        for (Integer p : index.Kletka(c, row))
+          want.push_back(p);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(index.Result(), want) << "window (" << w.x1 << "," << w.y1 << ")-(" << w.x2 << "," << w.y2 << ")";
+  }
+}
