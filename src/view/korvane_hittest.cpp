@@ -10,7 +10,12 @@ bool TKorvane::TestObject(const TQelMapList& List, Integer Index) const
   return korvane::TestObject(d->view, List, Index);
 }
 
-bool TKorvane::FindObject(Single X, Single Y) { return d->hits.FindObject(X, Y); }
+bool TKorvane::FindObject(Single X, Single Y)
+{
+  // Every note under test asks for its icon's size: decode each picture once per search.
+  IconCacheScope icons(d->icons);
+  return d->hits.FindObject(X, Y);
+}
 
 Integer TKorvane::TestPointFromObject(Single& X, Single& Y, const TQelMapList& List, Integer Index)
 {

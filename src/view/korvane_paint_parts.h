@@ -81,12 +81,18 @@ struct MapIcons {
   std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>> cache;
 };
 
-//! Keeps decoded icons for the length of one rebuild (see MapIcons::cache).
+//! Keeps decoded icons for the length of one rebuild or hit test (see MapIcons::cache).
+//! Scopes nest: only the outermost one drops the pictures.
 class IconCacheScope {
  public:
-  explicit IconCacheScope(MapIcons& icons) : icons_(icons) { icons_.caching = true; }
+  explicit IconCacheScope(MapIcons& icons) : icons_(icons), outermost_(!icons.caching)
+  {
+    icons_.caching = true;
+  }
   ~IconCacheScope()
   {
+    if (!outermost_)
+      return;
     icons_.caching = false;
     icons_.cache.clear();
   }
@@ -95,6 +101,7 @@ class IconCacheScope {
 
  private:
   MapIcons& icons_;
+  bool outermost_;
 };
 
 }  // namespace korvane
