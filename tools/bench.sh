@@ -115,3 +115,13 @@ END {
   print ""
   for (i = 1; i <= ninfo; i++) print "  " info[i]
 }' "$raw"
+
+# The focused programs: the grid index beside a linear scan on a million boxes, and the
+# pipeline beside a plain QPainter loop on the million-object town.
+for b in index_bench render_bench; do
+  if [ -x "$BUILD/bench/$b" ]; then
+    echo
+    echo "== $b"
+    QT_QPA_PLATFORM=offscreen "$BUILD/bench/$b" --benchmark_min_time=0.2 2>/dev/null
+  fi
+done
