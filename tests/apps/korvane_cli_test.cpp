@@ -1,19 +1,15 @@
 // Tests of the korvane command-line tool, run as the built executable: round trips through
 // convert, the JSON of info, the address search, exit codes and one-line errors.
 //
-// The executable is <build>/apps/korvane/korvane, found from this test's own folder
-// (<build>/tests); the environment variable KORVANE_CLI names another one. Building the
-// whole tree (or the korvane_cli target) before running the tests keeps it current.
+// The executable is found as support/cli_runner.h describes (KORVANE_CLI names another one).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -22,6 +18,7 @@
 #include "model/mapfile.h"
 #include "model/streets.h"
 #include "platform/streams.h"
+#include "support/cli_runner.h"
 #include "support/map_fixtures.h"
 
 using namespace korvane;
@@ -29,55 +26,20 @@ using namespace korvane::fixtures;
 
 namespace {
 
-QString cliPath()
-{
-  const QString given = qEnvironmentVariable("KORVANE_CLI");
-  if (!given.isEmpty())
-    return given;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/korvane/korvane"));
-}
-
-struct Result {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
 class KorvaneCliTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(QFileInfo(cliPath()).isExecutable())
-        << "korvane executable not found at " << cliPath().toStdString()
+    ASSERT_TRUE(QFileInfo(KorvaneCliPath()).isExecutable())
+        << "korvane executable not found at " << KorvaneCliPath().toStdString()
         << " (build the korvane_cli target, or set KORVANE_CLI)";
   }
 
   [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }
 
   //! Runs the tool to its end; a crash fails the test.
-  Result run(const QStringList& args)
-  {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Sanitizer builds: leaks inside the system's font libraries are not the tool's.
-    if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
-      env.insert(QStringLiteral("LSAN_OPTIONS"),
-                 QStringLiteral("suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp"));
-    p.setProcessEnvironment(env);
-    p.start(cliPath(), args);
-    Result r;
-    if (!p.waitForStarted() || !p.waitForFinished(180000)) {
-      ADD_FAILURE() << "korvane did not run to its end";
-      return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "korvane crashed";
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-  }
+  static CliResult run(const QStringList& args) { return RunKorvane(args); }
 
   //! The every-kind map saved by the map control (streets in directory order, as it saves).
   QString richMap(const QString& name = QStringLiteral("rich.map"))
@@ -104,7 +66,7 @@ class KorvaneCliTest : public ::testing::Test {
 TEST_F(KorvaneCliTest, ConvertRoundTripsEveryField)
 {
   const QString a = richMap();
-  const Result r = run({"convert", a, path("b.map")});
+  const CliResult r = run({"convert", a, path("b.map")});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.isEmpty());
   const QByteArray before = ReadFileBytes(a);
@@ -130,7 +92,7 @@ TEST_F(KorvaneCliTest, ConvertThroughTextKeepsWhatTheFormatCarries)
   const QString a = richMap();
   ASSERT_EQ(run({"convert", a, path("a.txt")}).status, 0);
   EXPECT_TRUE(ReadFileBytes(path("a.txt")).startsWith("[HEADER+]"));
-  const Result r = run({"convert", path("a.txt"), path("c.map")});
+  const CliResult r = run({"convert", path("a.txt"), path("c.map")});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   TKorvane original, back;
   load(original, a);
@@ -143,7 +105,7 @@ TEST_F(KorvaneCliTest, ConvertThroughTextKeepsWhatTheFormatCarries)
 TEST_F(KorvaneCliTest, ConvertToPngDrawsWhatRenderDraws)
 {
   const QString a = richMap();
-  const Result c = run({"convert", a, path("c.png")});
+  const CliResult c = run({"convert", a, path("c.png")});
   ASSERT_EQ(c.status, 0) << c.err.toStdString();
   ASSERT_EQ(run({"render", a, path("r.png")}).status, 0);
   const QImage converted(path("c.png"));
@@ -156,7 +118,7 @@ TEST_F(KorvaneCliTest, ConvertToPngDrawsWhatRenderDraws)
 
 TEST_F(KorvaneCliTest, InfoJsonHoldsTheWholeMap)
 {
-  const Result r = run({"info", "--json", richMap()});
+  const CliResult r = run({"info", "--json", richMap()});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
@@ -220,7 +182,7 @@ TEST_F(KorvaneCliTest, InfoJsonHoldsTheWholeMap)
 
 TEST_F(KorvaneCliTest, InfoSummarisesHeaderStreetsAndKinds)
 {
-  const Result r = run({"info", richMap()});
+  const CliResult r = run({"info", richMap()});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   for (const char* line : {"Name: Тестовая карта", "Ver: 8", "Mashtab: 2000", "Streets: 3",
                            "Objects: 9 top-level, 13 with group members", "8 group: 2", "7 note: 2",
@@ -250,7 +212,7 @@ TEST_F(KorvaneCliTest, FindAnswersTheObjectOrNotFound)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    const Result r = run(QStringList{"find", map} + c.args);
+    const CliResult r = run(QStringList{"find", map} + c.args);
     EXPECT_EQ(r.status, c.status) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
   }
@@ -260,9 +222,9 @@ TEST_F(KorvaneCliTest, FindAnswersTheObjectOrNotFound)
 
 TEST_F(KorvaneCliTest, SampleWritesATownInEitherFormat)
 {
-  const Result bin = run({"sample", path("town.map"), "--buildings", "60", "--seed", "7"});
+  const CliResult bin = run({"sample", path("town.map"), "--buildings", "60", "--seed", "7"});
   ASSERT_EQ(bin.status, 0) << bin.err.toStdString();
-  const Result txt = run({"sample", path("town.txt"), "--buildings", "60", "--seed", "7"});
+  const CliResult txt = run({"sample", path("town.txt"), "--buildings", "60", "--seed", "7"});
   ASSERT_EQ(txt.status, 0) << txt.err.toStdString();
   TKorvane fromBinary, fromText;
   load(fromBinary, path("town.map"));
@@ -292,7 +254,7 @@ TEST_F(KorvaneCliTest, BadInputExitsOneWithOneLine)
                                     QStringList{"convert", in, path("out.map")},
                                     QStringList{"find", in, "--street", "a", "--house", "1"}}) {
       SCOPED_TRACE(args.join(' ').toStdString());
-      const Result r = run(args);
+      const CliResult r = run(args);
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
       EXPECT_TRUE(r.err.startsWith("korvane: " + in + ": ")) << r.err.toStdString();
@@ -301,7 +263,7 @@ TEST_F(KorvaneCliTest, BadInputExitsOneWithOneLine)
   }
   EXPECT_FALSE(QFileInfo::exists(path("out.map")));
 
-  const Result r = run({"convert", richMap(), path("no/such/folder/out.map")});
+  const CliResult r = run({"convert", richMap(), path("no/such/folder/out.map")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.err.startsWith("korvane: " + path("no/such/folder/out.map") + ": ")) << r.err.toStdString();
   EXPECT_EQ(r.err.count('\n'), 1);
@@ -329,12 +291,12 @@ TEST_F(KorvaneCliTest, WrongArgumentsPrintUsageAndExitTwo)
   };
   for (const QStringList& args : cases) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    const Result r = run(args);
+    const CliResult r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.startsWith("usage: korvane")) << r.err.toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists(path("s.map")));
-  const Result help = run({"--help"});
+  const CliResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.startsWith("usage: korvane"));
 }

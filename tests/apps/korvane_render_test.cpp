@@ -3,11 +3,8 @@
 // unreadable maps.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "model/korvane.h"
@@ -16,31 +13,22 @@
 #include "platform/bitmap.h"
 #include "platform/graphics.h"
 #include "platform/streams.h"
+#include "support/cli_runner.h"
 #include "view/paint_fixtures.h"
 
 using namespace korvane;
+using korvane::fixtures::CliResult;
+using korvane::fixtures::KorvaneCliPath;
+using korvane::fixtures::RunKorvane;
 
 namespace {
-
-QString renderCliPath()
-{
-  const QString given = qEnvironmentVariable("KORVANE_CLI");
-  if (!given.isEmpty())
-    return given;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/korvane/korvane"));
-}
-
-struct RenderRun {
-  int status = -1;
-  QString err;
-};
 
 class KorvaneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(QFileInfo(renderCliPath()).isExecutable()) << "korvane executable not found";
+    ASSERT_TRUE(QFileInfo(KorvaneCliPath()).isExecutable()) << "korvane executable not found";
     // A red square (100, 50)-(140, 90) and a blue one (300, 200)-(340, 240) on plane 1.
     TQelMapList objects;
     objects.AddObjectMem(square(100, 50, 140, 90, clRed, 0));
@@ -66,25 +54,9 @@ class KorvaneRenderTest : public ::testing::Test {
   [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }
   [[nodiscard]] QString mapFile() const { return path(QStringLiteral("two.map")); }
 
-  RenderRun run(const QStringList& args)
+  static CliResult run(const QStringList& args)
   {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
-      env.insert(QStringLiteral("LSAN_OPTIONS"),
-                 QStringLiteral("suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp"));
-    p.setProcessEnvironment(env);
-    p.start(renderCliPath(), QStringList{QStringLiteral("render")} + args);
-    RenderRun r;
-    if (!p.waitForStarted() || !p.waitForFinished(120000)) {
-      ADD_FAILURE() << "korvane did not run to its end";
-      return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "korvane crashed";
-    r.status = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunKorvane(QStringList{QStringLiteral("render")} + args, 120000);
   }
 
   QTemporaryDir dir_;
@@ -94,7 +66,7 @@ class KorvaneRenderTest : public ::testing::Test {
 
 TEST_F(KorvaneRenderTest, PictureIsTheMapControlsOwnPicture)
 {
-  const RenderRun r = run({mapFile(), path("out.png"), "--size", "400x300"});
+  const CliResult r = run({mapFile(), path("out.png"), "--size", "400x300"});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   const QImage written(path("out.png"));
   ASSERT_EQ(written.size(), QSize(400, 300));
@@ -124,7 +96,7 @@ TEST_F(KorvaneRenderTest, FramingByScaleAndOriginOrFittedWhole)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const RenderRun r = run(QStringList{mapFile(), path("framed.png"), "--size", "200x100"} + c.options);
+    const CliResult r = run(QStringList{mapFile(), path("framed.png"), "--size", "200x100"} + c.options);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QImage image(path("framed.png"));
     ASSERT_EQ(image.size(), QSize(200, 100));
@@ -153,7 +125,7 @@ TEST_F(KorvaneRenderTest, WrongArgumentsShowTheUsage)
   };
   for (const QStringList& args : cases) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    const RenderRun r = run(args);
+    const CliResult r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.startsWith("usage: korvane render")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("a.png")));
@@ -168,7 +140,7 @@ TEST_F(KorvaneRenderTest, UnreadableMapWritesNothing)
   bad.close();
   for (const QString& in : {path("bad.map"), path("missing.map")}) {
     SCOPED_TRACE(in.toStdString());
-    const RenderRun r = run({in, path("out.png")});
+    const CliResult r = run({in, path("out.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.startsWith("korvane: " + in + ": ")) << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1);

@@ -17,66 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "support/map_fixtures.h"
+
 using namespace korvane;
+using namespace korvane::fixtures;
 
 namespace {
 
 // ---- building records and files ----------------------------------------------------------
 
-TQELMapObjectMem vertexObject(Byte tag, std::vector<TQELMapPixel> pts, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = tag;
-  for (const TQELMapPixel& p : pts)
-    DetailPutCoo(o, o.Count, p.X, p.Y, false);
-  return o;
-}
-
-TQELMapObjectMem textObject(Single x, Single y, Integer angle, const char* utf8, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okText;
-  DetailPutText(o, TQELMapText{x, y, angle, 1, 12, FromUtf8(utf8)}, false);
-  return o;
-}
-
-TQELMapObjectMem noteObject(Single x, Single y, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okZametka;
-  DetailPutZametka(o, TQELMapZametka{x, y, "City", "Bus", FromUtf8("Остановка\r\nавтобуса")}, false);
-  return o;
-}
-
-TQELMapObjectMem groupOf(std::vector<TQELMapObjectMem> members, Integer kode)
-{
-  TQELMapObjectMem g;
-  g.Kode = kode;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const TQELMapObjectMem& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  return g;
-}
-
-void attachAdres(TQELMapObjectMem& o, SmallInt ulica, const char* dom, SmallInt ulica1 = -1,
-                 const char* dom1 = "")
-{
-  o.Adres = true;
-  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{ulica, dom, ulica1, dom1});
-}
-
-void attachExtra(TQELMapObjectMem& o, Byte seed)
-{
-  o.Extra = true;
-  o.ExtraData = std::make_shared<ExtraRecord>();
-  for (std::size_t i = 0; i < o.ExtraData->size(); ++i)
-    (*o.ExtraData)[i] = Byte(seed + i);
-}
+//! The text of the notes built here (a CR LF line break).
+constexpr const char* kNoteText = "Остановка\r\nавтобуса";
 
 std::string bytesOf(const TMemoryStream& s)
 {
@@ -166,43 +117,6 @@ std::vector<TQELMapPixel> verticesOf(const TQELMapObjectMem& o)
   return v;
 }
 
-//! Every stored field, block, address and extension record of a and b, groups recursively.
-void expectSameEntry(const TQELMapObjectMem& a, const TQELMapObjectMem& b, const std::string& where)
-{
-  SCOPED_TRACE(where);
-  EXPECT_EQ(a.Kode, b.Kode);
-  EXPECT_EQ(a.Reserved, b.Reserved);
-  EXPECT_EQ(a.CentreX, b.CentreX);
-  EXPECT_EQ(a.CentreY, b.CentreY);
-  EXPECT_EQ(a.Ploskost, b.Ploskost);
-  EXPECT_EQ(a.Typ, b.Typ);
-  EXPECT_EQ(a.Lock, b.Lock);
-  EXPECT_EQ(a.Tag, b.Tag);
-  EXPECT_EQ(a.Count, b.Count);
-  EXPECT_EQ(a.Pen, b.Pen);
-  EXPECT_EQ(a.Brush, b.Brush);
-  EXPECT_EQ(a.Adres, b.Adres);
-  EXPECT_EQ(a.Extra, b.Extra);
-  ASSERT_EQ(bool(a.AdresData), bool(b.AdresData));
-  if (a.AdresData) {
-    EXPECT_EQ(*a.AdresData, *b.AdresData);
-  }
-  ASSERT_EQ(bool(a.ExtraData), bool(b.ExtraData));
-  if (a.ExtraData) {
-    EXPECT_EQ(*a.ExtraData, *b.ExtraData);
-  }
-  ASSERT_EQ(bool(a.Detail), bool(b.Detail));
-  if (a.Detail) {
-    EXPECT_EQ(*a.Detail, *b.Detail);
-  }
-  ASSERT_EQ(bool(a.Members), bool(b.Members));
-  if (a.Members) {
-    ASSERT_EQ(a.Members->Count(), b.Members->Count());
-    for (Integer i = 0; i < a.Members->Count(); ++i)
-      expectSameEntry((*a.Members)[i], (*b.Members)[i], where + "/" + std::to_string(i));
-  }
-}
-
 //! A map holding every kind: nested groups, one and two addresses, extension records,
 //! Cyrillic streets and texts.
 struct SampleMap {
@@ -226,7 +140,7 @@ struct SampleMap {
     header.LastCodeStreet = 9;
     streets = {{0, FromUtf8("ЛЕНИНА")}, {3, FromUtf8("Садовая")}, {7, "Mira"}};
 
-    TQELMapObjectMem poly = vertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1);
+    TQELMapObjectMem poly = VertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1);
     poly.Reserved = {1, 2, 3, 4, 5};
     poly.CentreX = 5;
     poly.CentreY = 5;
@@ -235,15 +149,15 @@ struct SampleMap {
     poly.Lock = true;
     poly.Pen = {0x112233, 2, 4, 1};
     poly.Brush = {0x445566, 6};
-    attachAdres(poly, 3, "12a");
+    AttachAdres(poly, 3, "12a");
     objects.AddObjectMem(poly);
 
-    TQELMapObjectMem line = vertexObject(okLine, {{1, 2}, {3, 4}, {5, 6}}, 2);
-    attachAdres(line, 0, "1", 7, "2/4");
-    attachExtra(line, 10);
+    TQELMapObjectMem line = VertexObject(okLine, {{1, 2}, {3, 4}, {5, 6}}, 2);
+    AttachAdres(line, 0, "1", 7, "2/4");
+    AttachExtra(line, 10);
     objects.AddObjectMem(line);
-    objects.AddObjectMem(vertexObject(okPixel, {{7, 8}}, 3));
-    objects.AddObjectMem(textObject(20, 30, 450, "Площадь Победы", 4));
+    objects.AddObjectMem(VertexObject(okPixel, {{7, 8}}, 3));
+    objects.AddObjectMem(TextObject(20, 30, 450, "Площадь Победы", 4));
 
     TQELMapObjectMem bitmap;
     bitmap.Kode = 5;
@@ -251,16 +165,16 @@ struct SampleMap {
     bitmap.Count = 7;
     bitmap.Detail = std::make_shared<DetailBytes>(DetailBytes{9, 8, 7, 6, 5, 4, 3});
     objects.AddObjectMem(bitmap);
-    objects.AddObjectMem(vertexObject(okBezier, {{0, 0}, {1, 5}, {4, 5}, {5, 0}}, 6));
-    objects.AddObjectMem(vertexObject(okEllipse, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}, 7));
-    objects.AddObjectMem(noteObject(40, 41, 8));
+    objects.AddObjectMem(VertexObject(okBezier, {{0, 0}, {1, 5}, {4, 5}, {5, 0}}, 6));
+    objects.AddObjectMem(VertexObject(okEllipse, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}, 7));
+    objects.AddObjectMem(NoteObject(40, 41, kNoteText, 8));
 
-    TQELMapObjectMem innerText = textObject(1, 1, 0, "", 11);
-    attachExtra(innerText, 200);
-    TQELMapObjectMem inner = groupOf({vertexObject(okLine, {{50, 50}, {60, 60}}, 10), innerText}, 12);
-    attachAdres(inner, 7, "9");
-    TQELMapObjectMem outer = groupOf({inner, noteObject(70, 71, 13)}, 14);
-    attachExtra(outer, 99);
+    TQELMapObjectMem innerText = TextObject(1, 1, 0, "", 11);
+    AttachExtra(innerText, 200);
+    TQELMapObjectMem inner = GroupOf({VertexObject(okLine, {{50, 50}, {60, 60}}, 10), innerText}, 12);
+    AttachAdres(inner, 7, "9");
+    TQELMapObjectMem outer = GroupOf({inner, NoteObject(70, 71, kNoteText, 13)}, 14);
+    AttachExtra(outer, 99);
     objects.AddObjectMem(outer);
   }
 
@@ -332,7 +246,7 @@ TEST(MapFileTest, HeaderFieldsLieAtTheirOffsets)
 
 TEST(MapFileTest, ObjectRecordFieldsLieAtTheirOffsetsInAWrittenFile)
 {
-  TQELMapObjectMem o = vertexObject(okLine, {{1, 2}, {3, 4}}, 0x0A0B0C0D);
+  TQELMapObjectMem o = VertexObject(okLine, {{1, 2}, {3, 4}}, 0x0A0B0C0D);
   o.Reserved = {0xE1, 0xE2, 0xE3, 0xE4, 0xE5};
   o.CentreX = 1.0f;
   o.CentreY = -1.0f;
@@ -341,8 +255,8 @@ TEST(MapFileTest, ObjectRecordFieldsLieAtTheirOffsetsInAWrittenFile)
   o.Lock = true;
   o.Pen = {0x00C0FFEE, 3, 7, -1};
   o.Brush = {0x00ABCDEF, 5};
-  attachAdres(o, 0x0102, "5", -1, "");
-  attachExtra(o, 0x40);
+  AttachAdres(o, 0x0102, "5", -1, "");
+  AttachExtra(o, 0x40);
   TQelMapList list;
   list.AddObjectMem(o);
   const std::string f = writeMap(headerV8(0, 1), {{0x0304, FromUtf8("Ёлочная")}}, list);
@@ -390,7 +304,7 @@ TEST(MapFileTest, RoundTripKeepsEveryKindHeaderAndStreet)
   EXPECT_EQ(c.streets, sample.streets);
   ASSERT_EQ(c.objects.Count(), sample.objects.Count());
   for (Integer i = 0; i < c.objects.Count(); ++i)
-    expectSameEntry(c.objects[i], sample.objects[i], "object " + std::to_string(i));
+    ExpectSameObject(c.objects[i], sample.objects[i], false, "object " + std::to_string(i));
 
   // Boxes are recomputed: the polygon with pen width 4 is widened by 2.
   EXPECT_EQ(c.objects[0].X, -2.0f);
@@ -405,16 +319,16 @@ TEST(MapFileTest, RoundTripKeepsEveryKindHeaderAndStreet)
 TEST(MapFileTest, GroupsNestUpToTheLimit)
 {
   auto chain = [](int depth) {
-    TQELMapObjectMem o = vertexObject(okLine, {{1, 1}, {2, 2}}, 0);
+    TQELMapObjectMem o = VertexObject(okLine, {{1, 1}, {2, 2}}, 0);
     for (int i = 0; i < depth; ++i)
-      o = groupOf({o}, i + 1);
+      o = GroupOf({o}, i + 1);
     TQelMapList list;
     list.AddObjectMem(o);
     return list;
   };
   const TQelMapList deepest = chain(kMaxGroupDepth);
   const MapFileContent c = readMap(writeMap(headerV8(0), {}, deepest));
-  expectSameEntry(c.objects[0], deepest[0], "chain");
+  ExpectSameObject(c.objects[0], deepest[0], false, "chain");
 
   TMemoryStream s;
   EXPECT_THROW(WriteMapFile(s, headerV8(0), {}, chain(kMaxGroupDepth + 1)), EWriteError);
@@ -429,7 +343,7 @@ TEST(MapFileTest, VersionSevenGivesHeaderAndStreetsWithoutObjects)
     streets.push_back({SmallInt(i), "Street " + std::to_string(i)});
   TQelMapList objects;
   for (int i = 0; i < 50; ++i)
-    objects.AddObjectMem(vertexObject(okPixel, {{Single(i), 0}}, i));
+    objects.AddObjectMem(VertexObject(okPixel, {{Single(i), 0}}, i));
   std::string file = writeMap(headerV8(0), streets, objects);
   putLE<Integer>(file, 41, 7);
 
@@ -462,7 +376,7 @@ TEST(MapFileTest, ZeroCountReadsNothingAfterTheHeader)
 TEST(MapFileTest, DuplicateStreetNamesKeepTheFirstCode)
 {
   TQelMapList objects;
-  objects.AddObjectMem(vertexObject(okPixel, {{0, 0}}, 1));
+  objects.AddObjectMem(VertexObject(okPixel, {{0, 0}}, 1));
   const std::string file = writeMap(headerV8(0),
                                     {{3, FromUtf8("Садовая")}, {4, "Mira"}, {7, FromUtf8("САДОВАЯ")},
                                      {8, "MIRA"}, {9, FromUtf8("садовая")}, {5, FromUtf8("Сад")}},
@@ -492,10 +406,10 @@ TEST(MapFileTest, ProgressCountsTopLevelEntriesOnly)
   TQelMapList objects;
   for (int i = 0; i < 250; ++i) {
     if (i % 50 == 0)
-      objects.AddObjectMem(groupOf({vertexObject(okPixel, {{0, 0}}, 0),
-                                    vertexObject(okPixel, {{1, 1}}, 0)}, i));
+      objects.AddObjectMem(GroupOf({VertexObject(okPixel, {{0, 0}}, 0),
+                                    VertexObject(okPixel, {{1, 1}}, 0)}, i));
     else
-      objects.AddObjectMem(vertexObject(okPixel, {{Single(i), 0}}, i));
+      objects.AddObjectMem(VertexObject(okPixel, {{Single(i), 0}}, i));
   }
   std::vector<int> progress;
   MapReadOptions o;
@@ -521,21 +435,21 @@ std::string mergeFile(Integer version = 8)
     f.bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
   TQelMapList objects;
-  TQELMapObjectMem poly = vertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}}, 21);
+  TQELMapObjectMem poly = VertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}}, 21);
   poly.CentreX = 3;
   poly.CentreY = 4;
-  attachAdres(poly, 5, "12");
+  AttachAdres(poly, 5, "12");
   objects.AddObjectMem(poly);
-  TQELMapObjectMem text = textObject(1, 2, 45, "Парк", 22);
-  attachAdres(text, 6, "1", 99, "3");
+  TQELMapObjectMem text = TextObject(1, 2, 45, "Парк", 22);
+  AttachAdres(text, 6, "1", 99, "3");
   objects.AddObjectMem(text);
-  objects.AddObjectMem(groupOf({vertexObject(okLine, {{1, 1}, {2, 2}}, 23)}, 24));
+  objects.AddObjectMem(GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 23)}, 24));
   TQELMapObjectMem bitmap;
   bitmap.Tag = okBitmap;
   bitmap.Count = 8;
   bitmap.Detail = std::make_shared<DetailBytes>(8, Byte(0x5A));
   objects.AddObjectMem(bitmap);
-  objects.AddObjectMem(noteObject(7, 8, 26));
+  objects.AddObjectMem(NoteObject(7, 8, kNoteText, 26));
   for (const TQELMapObjectMem& rec : objects) {  // the entries, without a header
     TQelMapList one;
     one.AddObjectMem(rec);
@@ -649,11 +563,11 @@ TEST(MapFileTest, WriterKeepsInconsistentRecordsReadable)
   shortBlock.Count = 30;
   shortBlock.Detail = std::make_shared<DetailBytes>(DetailBytes{1, 2, 3, 4, 5});
   objects.AddObjectMem(shortBlock);
-  TQELMapObjectMem group = groupOf({vertexObject(okPixel, {{1, 1}}, 0)}, 1);
+  TQELMapObjectMem group = GroupOf({VertexObject(okPixel, {{1, 1}}, 0)}, 1);
   group.Count = 5;      // more than its members
   group.Adres = true;   // flag without a record
   objects.AddObjectMem(group);
-  TQELMapObjectMem twoPoint = vertexObject(okEllipse, {{0, 0}, {4, 2}}, 2);
+  TQELMapObjectMem twoPoint = VertexObject(okEllipse, {{0, 0}, {4, 2}}, 2);
   objects.AddObjectMem(twoPoint);
   TQELMapObjectMem negative;
   negative.Tag = okLine;
@@ -705,11 +619,11 @@ TEST(MapFileTest, FailedSaveLeavesTheOldFile)
   const SampleMap sample;
   SaveMapFile(path, sample.header, sample.streets, sample.objects);
 
-  TQELMapObjectMem o = vertexObject(okLine, {{1, 1}, {2, 2}}, 0);
+  TQELMapObjectMem o = VertexObject(okLine, {{1, 1}, {2, 2}}, 0);
   for (int i = 0; i <= kMaxGroupDepth; ++i)
-    o = groupOf({o}, i);
+    o = GroupOf({o}, i);
   TQelMapList tooDeep;
-  tooDeep.AddObjectMem(vertexObject(okPixel, {{0, 0}}, 0));
+  tooDeep.AddObjectMem(VertexObject(okPixel, {{0, 0}}, 0));
   tooDeep.AddObjectMem(o);
   EXPECT_THROW(SaveMapFile(path, sample.header, {}, tooDeep), EWriteError);
 

@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "support/map_fixtures.h"
+
 using namespace korvane;
+using namespace korvane::fixtures;
 
 namespace {
 
@@ -75,35 +78,11 @@ void setBox(TQELMapObjectMem& o, Single x0, Single y0, Single x2, Single y2)
   o.X = x0; o.Y = y0; o.X1 = x2; o.Y1 = y0; o.X2 = x2; o.Y2 = y2; o.X3 = x0; o.Y3 = y2;
 }
 
-TQELMapObjectMem vertexObject(Byte tag, const std::vector<TQELMapPixel>& pts, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = tag;
-  for (const TQELMapPixel& p : pts)
-    DetailPutCoo(o, o.Count, p.X, p.Y, false);
-  RaschetMapObject(o, nullptr, {});
-  return o;
-}
-
+//! A copy of o with one address (no second one).
 TQELMapObjectMem withAdres(TQELMapObjectMem o, SmallInt ulica, const char* dom)
 {
-  o.Adres = true;
-  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{ulica, FromUtf8(dom), -1, ""});
+  AttachAdres(o, ulica, dom);
   return o;
-}
-
-TQELMapObjectMem groupOf(const std::vector<TQELMapObjectMem>& members, Integer kode)
-{
-  TQELMapObjectMem g;
-  g.Kode = kode;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const TQELMapObjectMem& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  RaschetMapObject(g, nullptr, {});
-  return g;
 }
 
 //! What an imported object must equal: the key fields, first address and detail data of
@@ -176,7 +155,7 @@ struct SampleMap {
     header.LastCodeStreet = 9;
     streets = {{1, FromUtf8("САДОВАЯ")}, {2, FromUtf8("ПРОСПЕКТ МИРА")}, {8, "A=B"}};
 
-    TQELMapObjectMem poly = vertexObject(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}, 1);
+    TQELMapObjectMem poly = VertexObject(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}, 1);
     poly.Ploskost = -3;
     poly.Typ = 108;
     poly.Lock = true;
@@ -187,10 +166,10 @@ struct SampleMap {
     poly.ExtraData = std::make_shared<ExtraRecord>();
     objects.AddObjectMem(withAdres(poly, 1, "12а"));
 
-    objects.AddObjectMem(vertexObject(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}, 2));
-    objects.AddObjectMem(vertexObject(okPixel, {{1, 1}}, 3));
-    objects.AddObjectMem(vertexObject(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}, 4));
-    objects.AddObjectMem(vertexObject(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}, 5));
+    objects.AddObjectMem(VertexObject(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}, 2));
+    objects.AddObjectMem(VertexObject(okPixel, {{1, 1}}, 3));
+    objects.AddObjectMem(VertexObject(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}, 4));
+    objects.AddObjectMem(VertexObject(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}, 5));
 
     TQELMapObjectMem text;
     text.Kode = 6;
@@ -214,10 +193,10 @@ struct SampleMap {
     setBox(note, 3, 4, 3, 4);
     objects.AddObjectMem(withAdres(note, 2, "7"));
 
-    TQELMapObjectMem inner = groupOf({vertexObject(okLine, {{1, 1}, {2, 2}}, 11), text}, 10);
+    TQELMapObjectMem inner = GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 11), text}, 10);
     objects.AddObjectMem(withAdres(
-        groupOf({vertexObject(okPolygon, {{0, 0}, {1, 0}, {1, 1}}, 12), inner, note}, 9), 8, "1"));
-    objects.AddObjectMem(groupOf({}, 13));  // a group without members stays one
+        GroupOf({VertexObject(okPolygon, {{0, 0}, {1, 0}, {1, 1}}, 12), inner, note}, 9), 8, "1"));
+    objects.AddObjectMem(GroupOf({}, 13));  // a group without members stays one
   }
 };
 
@@ -510,8 +489,8 @@ TEST(TextFormatTest, GroupMembersFollowTheirGroupAndReadBack)
 {
   const TQelMapList objects = [] {
     TQelMapList l;
-    l.AddObjectMem(groupOf({vertexObject(okLine, {{1, 1}, {2, 2}}, 2),
-                            groupOf({vertexObject(okPixel, {{3, 3}}, 4)}, 3)},
+    l.AddObjectMem(GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 2),
+                            GroupOf({VertexObject(okPixel, {{3, 3}}, 4)}, 3)},
                            1));
     return l;
   }();
@@ -651,9 +630,9 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
   }
   EXPECT_THROW(importLines(l), ETextFormatError);
 
-  TQELMapObjectMem deep = vertexObject(okLine, {{0, 0}}, 1);
+  TQELMapObjectMem deep = VertexObject(okLine, {{0, 0}}, 1);
   for (int i = 0; i <= kMaxGroupDepth; ++i)
-    deep = groupOf({deep}, 2);
+    deep = GroupOf({deep}, 2);
   TQelMapList objects;
   objects.AddObjectMem(deep);
   TMemoryStream sink;
