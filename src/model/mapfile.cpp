@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace korvane {
 
@@ -363,17 +364,52 @@ void translateStreets(TQelMapList& list, const std::unordered_map<SmallInt, Ansi
 
 // ---- writing ------------------------------------------------------------------------------
 
-void writeZeros(TStream& s, std::int64_t n)
-{
-  static constexpr Byte zeros[4096] = {};
-  while (n > 0) {
-    const auto chunk = static_cast<Integer>(std::min<std::int64_t>(n, sizeof zeros));
-    s.WriteBuffer(zeros, chunk);
-    n -= chunk;
-  }
-}
+//! Collects the small pieces of a file (records, address and extra blocks) and hands them to
+//! the stream 64 KiB at a time; large blocks go straight through after what is pending.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(TStream& s) : s_(s) { buffer_.reserve(kChunk); }
 
-void writeEntry(TStream& s, const TQELMapObjectMem& rec, int depth)
+  void put(const void* data, std::size_t n)
+  {
+    if (n >= kChunk) {
+      flush();
+      const Byte* p = static_cast<const Byte*>(data);
+      for (std::size_t done = 0; done < n;) {
+        const std::size_t chunk = std::min<std::size_t>(n - done, std::size_t(1) << 30);
+        s_.WriteBuffer(p + done, static_cast<Integer>(chunk));
+        done += chunk;
+      }
+      return;
+    }
+    if (buffer_.size() + n > kChunk)
+      flush();
+    const Byte* p = static_cast<const Byte*>(data);
+    buffer_.insert(buffer_.end(), p, p + n);
+  }
+  void zeros(std::int64_t n)
+  {
+    static constexpr Byte kZeros[4096] = {};
+    while (n > 0) {
+      const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof kZeros));
+      put(kZeros, chunk);
+      n -= std::int64_t(chunk);
+    }
+  }
+  void flush()
+  {
+    if (!buffer_.empty())
+      s_.WriteBuffer(buffer_.data(), static_cast<Integer>(buffer_.size()));
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t(1) << 16;
+  TStream& s_;
+  std::vector<Byte> buffer_;
+};
+
+void writeEntry(ChunkWriter& w, const TQELMapObjectMem& rec, int depth)
 {
   // The record is written as what it holds, so the file always reads back: the flags follow
   // the attached records, a group's count is its member count, and a vertex count is never
@@ -389,43 +425,42 @@ void writeEntry(TStream& s, const TQELMapObjectMem& rec, int depth)
     head.Count = 0;
   if (legacyEllipse)
     head.Count = 4;
-  if (group && depth + 1 > kMaxGroupDepth)
+  if (group && depth + 1 > kMaxGroupDepth) {
+    w.flush();  // the stream holds everything before the failing group, as when unbuffered
     throw EWriteError("Map write error: groups nested deeper than " +
                       std::to_string(kMaxGroupDepth) + " levels");
+  }
 
   std::array<Byte, kObjectRecordSize> bytes;
   EncodeObjectRecord(head, bytes);
-  s.WriteBuffer(bytes.data(), kObjectRecordSize);
+  w.put(bytes.data(), kObjectRecordSize);
   if (rec.AdresData) {
     std::array<Byte, kAdresRecordSize> adres;
     EncodeAdres(*rec.AdresData, adres);
-    s.WriteBuffer(adres.data(), kAdresRecordSize);
+    w.put(adres.data(), kAdresRecordSize);
   }
   if (rec.ExtraData)
-    s.WriteBuffer(rec.ExtraData->data(), kExtraRecordSize);
+    w.put(rec.ExtraData->data(), kExtraRecordSize);
 
   if (group) {
     if (rec.Members)
       for (const TQELMapObjectMem& member : *rec.Members)
-        writeEntry(s, member, depth + 1);
+        writeEntry(w, member, depth + 1);
     return;
   }
   if (legacyEllipse) {
     TQELMapObjectMem four = rec;
     convertLegacyEllipse(four);
-    s.WriteBuffer(four.Detail->data(), Integer(four.Detail->size()));
+    w.put(four.Detail->data(), four.Detail->size());
     return;
   }
   // The block should hold exactly the size the count gives; a shorter one is padded with
   // zeros rather than read past its end.
   const std::int64_t size = detailBytes(head.Tag, head.Count);
   const std::int64_t have = rec.Detail ? std::min<std::int64_t>(size, std::int64_t(rec.Detail->size())) : 0;
-  for (std::int64_t done = 0; done < have;) {
-    const auto chunk = static_cast<Integer>(std::min<std::int64_t>(have - done, 1 << 30));
-    s.WriteBuffer(rec.Detail->data() + done, chunk);
-    done += chunk;
-  }
-  writeZeros(s, size - have);
+  if (have > 0)
+    w.put(rec.Detail->data(), std::size_t(have));
+  w.zeros(size - have);
 }
 
 
@@ -631,14 +666,17 @@ void WriteMapFile(TStream& s, const TQelMapHeader& header, std::span<const MapSt
   h.Ver = kMapFileVersion;
   h.Count = objects.Count();
   h.StreetCount = static_cast<Integer>(streets.size());
-  WriteHeaderOnly(s, h);
+  ChunkWriter w(s);
+  const TQelMapHeader::Bytes head = h.encode();
+  w.put(head.data(), kMapHeaderSize);
   for (const MapStreet& street : streets) {
     std::array<Byte, kStreetRecordSize> bytes;
     EncodeStreetRecord(street, bytes);
-    s.WriteBuffer(bytes.data(), kStreetRecordSize);
+    w.put(bytes.data(), kStreetRecordSize);
   }
   for (const TQELMapObjectMem& rec : objects)
-    writeEntry(s, rec, 0);
+    writeEntry(w, rec, 0);
+  w.flush();
 }
 
 // ---- files -----------------------------------------------------------------------------------

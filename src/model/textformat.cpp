@@ -70,20 +70,49 @@ constexpr std::size_t kQuotedTextLength = 80;
   return s.substr(b, e - b);
 }
 
-//! A key line: the key before the first "=", upper-cased in ASCII, and the rest.
-struct KeyLine {
-  AnsiString key;
-  AnsiString rawValue;  //!< not trimmed
-  [[nodiscard]] AnsiString value() const { return Trim(rawValue); }
-};
-
-[[nodiscard]] std::optional<KeyLine> splitKey(const AnsiString& line)
+//! `s` without the bytes up to ' ' at both ends, as Trim cuts them.
+[[nodiscard]] std::string_view trimView(std::string_view s)
 {
-  const std::size_t eq = line.find('=');
-  if (eq == AnsiString::npos)
-    return std::nullopt;
-  return KeyLine{UpperCase(line.substr(0, eq)), line.substr(eq + 1)};
+  std::size_t b = 0, e = s.size();
+  while (b < e && Byte(s[b]) <= ' ')
+    ++b;
+  while (e > b && Byte(s[e - 1]) <= ' ')
+    --e;
+  return s.substr(b, e - b);
 }
+
+//! A key line: the key before the first "=", upper-cased in ASCII, and the rest. Both views
+//! stay valid while the line and this object do.
+class KeyLine {
+ public:
+  //! False when the line holds no "=".
+  bool split(std::string_view line)
+  {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+      return false;
+    rawValue_ = line.substr(eq + 1);
+    // Every key the reader knows is short; a longer one matches none of them, which an
+    // empty key does as well.
+    keyLength_ = 0;
+    if (eq <= sizeof key_) {
+      for (std::size_t i = 0; i < eq; ++i) {
+        const char c = line[i];
+        key_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+      }
+      keyLength_ = eq;
+    }
+    return true;
+  }
+  [[nodiscard]] std::string_view key() const { return {key_, keyLength_}; }
+  [[nodiscard]] std::string_view rawValue() const { return rawValue_; }  //!< not trimmed
+  [[nodiscard]] std::string_view value() const { return trimView(rawValue_); }
+
+ private:
+  char key_[32];
+  std::size_t keyLength_ = 0;
+  std::string_view rawValue_;
+};
 
 // ---- dates ----------------------------------------------------------------------------------
 
@@ -153,11 +182,14 @@ struct KeyLine {
 
 // ---- numbers --------------------------------------------------------------------------------
 
-//! A Single as the shortest decimal that reads back to the same value.
-[[nodiscard]] AnsiString formatSingle(Single v, char separator)
+//! A Single as the shortest decimal that reads back to the same value, written to `out`
+//! (room for kFloatCharsMax bytes); answers the length.
+std::size_t formatSingle(char* out, Single v, char separator)
 {
-  if (!std::isfinite(v))
-    return "0";
+  if (!std::isfinite(v)) {
+    out[0] = '0';
+    return 1;
+  }
   char buf[48];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);
   double shortest = 0;
@@ -165,7 +197,7 @@ struct KeyLine {
   // The reader goes through a double; keep the short form only when that lands on v.
   if (static_cast<Single>(shortest) != v)
     shortest = v;
-  return FloatToStr(shortest, separator);
+  return FloatToChars(out, shortest, separator);
 }
 
 // ---- line input -----------------------------------------------------------------------------
@@ -296,8 +328,9 @@ class TextReader {
   {
     fail(in_.number(), what, text);
   }
-  [[noreturn]] void badValue(const AnsiString& v, const char* kind) const
+  [[noreturn]] void badValue(std::string_view view, const char* kind) const
   {
+    const AnsiString v(view);
     fail(quoteText(v, '\'') + " is not a valid " + kind, v);
   }
 
@@ -310,67 +343,81 @@ class TextReader {
                              std::to_string(startLine), "");
     return line;
   }
+  //! As need, into a buffer kept between lines: valid until the next line is read.
+  const AnsiString& needLine(const char* section, int64 startLine)
+  {
+    if (!in_.next(line_))
+      fail(in_.number(), std::string("the file ends inside the ") + section + " that starts on line " +
+                             std::to_string(startLine), "");
+    return line_;
+  }
 
   // ---- values ----
 
-  Integer integer(const AnsiString& v) const
+  Integer integer(std::string_view v) const
   {
     Integer r = 0;
-    if (!TryStrToInt(v, r))
+    if (!TryParseInt(v, r))
       badValue(v, "integer value");
     return r;
   }
-  SmallInt code16(const AnsiString& v) const
+  SmallInt code16(std::string_view v) const
   {
     const Integer r = integer(v);
     if (r < std::numeric_limits<SmallInt>::min() || r > std::numeric_limits<SmallInt>::max())
-      fail("street code " + std::to_string(r) + " does not fit 16 bits", v);
+      fail("street code " + std::to_string(r) + " does not fit 16 bits", AnsiString(v));
     return static_cast<SmallInt>(r);
   }
   //! A decimal with ".", "," or the locale's separator.
-  double decimal(const AnsiString& v) const
+  double decimal(std::string_view v) const
   {
     double r = 0;
-    if (TryStrToFloat(v, r, '.') || TryStrToFloat(v, r, ',') ||
-        TryStrToFloat(v, r, options_.decimalSeparator))
+    if (TryParseFloat(v, r, '.') || TryParseFloat(v, r, ',') ||
+        TryParseFloat(v, r, options_.decimalSeparator))
       return r;
     badValue(v, "floating point value");
   }
-  Single single(const AnsiString& v) const
+  Single single(std::string_view view) const
   {
-    const double r = decimal(v);
-    if (std::fabs(r) > double(std::numeric_limits<Single>::max()))
+    const double r = decimal(view);
+    if (std::fabs(r) > double(std::numeric_limits<Single>::max())) {
+      const AnsiString v(view);
       fail(quoteText(v, '\'') + " is out of the range of a coordinate", v);
+    }
     return static_cast<Single>(r);
   }
   //! A decimal cut to its integer part.
-  Integer truncated(const AnsiString& v) const
+  Integer truncated(std::string_view view) const
   {
-    const double r = std::trunc(decimal(v));
-    if (r < double(std::numeric_limits<Integer>::min()) || r > double(std::numeric_limits<Integer>::max()))
+    const double r = std::trunc(decimal(view));
+    if (r < double(std::numeric_limits<Integer>::min()) || r > double(std::numeric_limits<Integer>::max())) {
+      const AnsiString v(view);
       fail(quoteText(v, '\'') + " is out of the range of an integer", v);
+    }
     return static_cast<Integer>(r);
   }
-  static bool boolean(const AnsiString& v) { return v == kTrue; }
+  static bool boolean(std::string_view v) { return v == kTrue; }
 
   //! The first `n` numbers of a coordinate line ("a;b;c", optionally ended by ";").
-  std::vector<AnsiString> fields(const AnsiString& line, std::size_t n) const
+  //! The views in `out` (room for `n`) point into `line`.
+  void fields(std::string_view line, std::size_t n, std::string_view* out) const
   {
-    std::vector<AnsiString> out;
+    std::size_t got = 0;
     std::size_t at = 0;
-    while (out.size() < n && at <= line.size()) {
+    while (got < n && at <= line.size()) {
       const std::size_t semi = line.find(';', at);
-      const std::size_t stop = semi == AnsiString::npos ? line.size() : semi;
-      out.push_back(line.substr(at, stop - at));
-      if (semi == AnsiString::npos)
+      const std::size_t stop = semi == std::string_view::npos ? line.size() : semi;
+      out[got++] = line.substr(at, stop - at);
+      if (semi == std::string_view::npos)
         break;
       at = semi + 1;
       if (at == line.size())  // the optional ";" after the last number
         break;
     }
-    if (out.size() < n)
-      fail("expected " + std::to_string(n) + " numbers separated by \";\" in " + quoteText(line), line);
-    return out;
+    if (got < n) {
+      const AnsiString l(line);
+      fail("expected " + std::to_string(n) + " numbers separated by \";\" in " + quoteText(l), l);
+    }
   }
 
   // ---- sections ----
@@ -380,11 +427,11 @@ class TextReader {
     const int64 start = in_.number();
     for (AnsiString line = need("header section", start); line != kHeaderEnd;
          line = need("header section", start)) {
-      const std::optional<KeyLine> kl = splitKey(line);
-      if (!kl)
+      KeyLine kl;
+      if (!kl.split(line))
         continue;
-      const AnsiString& k = kl->key;
-      const AnsiString v = kl->value();
+      const std::string_view k = kl.key();
+      const std::string_view v = kl.value();
       if (k == "SIG") h.Sig = v.substr(0, kMapSigLength);
       else if (k == "VER") h.Ver = integer(v);
       else if (k == "NAME") h.Name = v.substr(0, kMapNameLength);
@@ -392,7 +439,7 @@ class TextReader {
       else if (k == "SYSCOORD") h.SysCoord = integer(v) & 0xFF;  // a code 0 … 255
       else if (k == "EDIZM") h.EdIzm = static_cast<Byte>(integer(v));
       else if (k == "MASHTAB") h.Mashtab = integer(v);
-      else if (k == "DATA") h.Data = date(v);
+      else if (k == "DATA") h.Data = date(AnsiString(v));
       else if (k == "COUNT") h.Count = integer(v);
       else if (k == "LASTCODE") h.LastCode = integer(v);
       else if (k == "SCALE") h.Scale = integer(v);
@@ -446,23 +493,25 @@ class TextReader {
       return adres.get();
     };
 
-    for (AnsiString line = need("object section", start); line != kObjectEnd;
-         line = need("object section", start)) {
+    for (;;) {
+      const AnsiString& line = needLine("object section", start);
+      if (line == kObjectEnd)
+        break;
       if (line == kObjectBegin)
           fail("a new object section starts before [END_OBJECT] of the one on line " +
                  std::to_string(start), line);
       if (coordinates)
         continue;  // lines after the coordinate block are not read
-      if (Trim(line) == kCoordBegin) {
-        readCoordinates(obj, start);
+      if (trimView(line) == kCoordBegin) {
+        readCoordinates(obj, start);  // reuses the line buffer
         coordinates = true;
         continue;
       }
-      const std::optional<KeyLine> kl = splitKey(line);
-      if (!kl)
+      KeyLine kl;
+      if (!kl.split(line))
         continue;
-      const AnsiString& k = kl->key;
-      const AnsiString v = kl->value();
+      const std::string_view k = kl.key();
+      const std::string_view v = kl.value();
       if (k == "KODE") obj.Kode = integer(v);
       else if (k == "X") obj.X = single(v);
       else if (k == "Y") obj.Y = single(v);
@@ -510,19 +559,19 @@ class TextReader {
     return obj;
   }
 
-  Byte tag(const AnsiString& v) const
+  Byte tag(std::string_view v) const
   {
     const Integer t = integer(v);
     if (t < 0 || t > 255)
-      fail("TAG=" + std::to_string(t) + " is not an object kind", v);
+      fail("TAG=" + std::to_string(t) + " is not an object kind", AnsiString(v));
     return static_cast<Byte>(t);
   }
 
-  Integer memberCount(const AnsiString& v) const
+  Integer memberCount(std::string_view v) const
   {
     const Integer n = integer(v);
     if (n < 0)
-      fail("a group cannot have " + std::to_string(n) + " members", v);
+      fail("a group cannot have " + std::to_string(n) + " members", AnsiString(v));
     return n;
   }
 
@@ -558,14 +607,14 @@ class TextReader {
   void skipToCoordEnd(int64 objectLine)
   {
     for (;;) {
-      const AnsiString line = need("object section", objectLine);
-      const AnsiString t = Trim(line);
+      const AnsiString& line = needLine("object section", objectLine);
+      const std::string_view t = trimView(line);
       if (t == kCoordEnd)
         return;
       checkNoObjectMarker(t, line);
     }
   }
-  void checkNoObjectMarker(const AnsiString& trimmed, const AnsiString& line) const
+  void checkNoObjectMarker(std::string_view trimmed, const AnsiString& line) const
   {
     if (trimmed == kObjectEnd || trimmed == kObjectBegin)
       fail("the coordinate block is not closed by [COORD-] before " + quoteText(line), line);
@@ -604,14 +653,16 @@ class TextReader {
     const auto count = std::size_t(obj.Count);
     std::vector<TQELMapPixel> vertices;
     for (;;) {
-      const AnsiString line = need("object section", objectLine);
-      const AnsiString t = Trim(line);
+      const AnsiString& line = needLine("object section", objectLine);
+      const std::string_view t = trimView(line);
       if (t == kCoordEnd)
         break;
       checkNoObjectMarker(t, line);
       if (vertices.size() < count) {  // lines beyond COUNT are ignored
-        const std::vector<AnsiString> f = fields(line, 2);
-        vertices.push_back({single(f[0]), single(f[1])});
+        std::string_view f[2];
+        fields(line, 2, f);
+        const Single x = single(f[0]);
+        vertices.push_back({x, single(f[1])});
       }
     }
     // Vertices without a line stay at (0, 0). Filling is bounded by the input, as a
@@ -632,10 +683,12 @@ class TextReader {
   void readText(TQELMapObjectMem& obj, int64 objectLine)
   {
     TQELMapText text;
-    const std::vector<AnsiString> anchor = fields(need("object section", objectLine), 2);
+    std::string_view anchor[2];
+    fields(needLine("object section", objectLine), 2, anchor);
     text.X = single(anchor[0]);
     text.Y = single(anchor[1]);
-    const std::vector<AnsiString> form = fields(need("object section", objectLine), 3);
+    std::string_view form[3];
+    fields(needLine("object section", objectLine), 3, form);
     text.Angle = truncated(form[0]);
     text.Font = static_cast<Byte>(truncated(form[1]));
     text.Size = truncated(form[2]);
@@ -648,7 +701,8 @@ class TextReader {
   void readNote(TQELMapObjectMem& obj, int64 objectLine)
   {
     TQELMapZametka note{0, 0, AnsiString(kDefaultNameLib), AnsiString(kDefaultNamePic), ""};
-    const std::vector<AnsiString> point = fields(need("object section", objectLine), 2);
+    std::string_view point[2];
+    fields(needLine("object section", objectLine), 2, point);
     note.X = single(point[0]);
     note.Y = single(point[1]);
     // Each of the three lines is taken whether it holds its key or not. A "[COORD-]" among
@@ -657,22 +711,22 @@ class TextReader {
     bool closed = false;
     const char* keys[] = {"NAMELIB", "NAMEPIC", "ZAMETKA"};
     for (int i = 0; i < 3 && !closed; ++i) {
-      const AnsiString line = need("object section", objectLine);
-      const AnsiString t = Trim(line);
+      const AnsiString& line = needLine("object section", objectLine);
+      const std::string_view t = trimView(line);
       if (t == kCoordEnd) {
         closed = true;
         break;
       }
       checkNoObjectMarker(t, line);
-      const std::optional<KeyLine> kl = splitKey(line);
-      if (!kl || kl->key != keys[i])
+      KeyLine kl;
+      if (!kl.split(line) || kl.key() != keys[i])
         continue;
       if (i == 0) {
-        note.NameLib = kl->value();
+        note.NameLib = kl.value();
       } else if (i == 1) {
-        note.NamePic = kl->value();
+        note.NamePic = kl.value();
       } else {
-        note.Text = trimKeepingBreaks(kl->rawValue);
+        note.Text = trimKeepingBreaks(AnsiString(kl.rawValue()));
         std::replace(note.Text.begin(), note.Text.end(), kNoteBreak, '\r');
       }
     }
@@ -683,6 +737,7 @@ class TextReader {
   }
 
   LineReader in_;
+  AnsiString line_;  //!< the line needLine read last
   const TextImportOptions& options_;
   const int64 fileSize_;
   std::set<AnsiString> streetNames_;  //!< upper-cased names seen so far
@@ -725,21 +780,55 @@ class TextWriter {
   void line(std::string_view text)
   {
     buffer_.append(text);
+    endLine();
+  }
+  //! Ends the line the pieces appended to the buffer make.
+  void endLine()
+  {
     buffer_.append(options_.lineBreak);
     if (buffer_.size() >= kFlushSize)
       flush();
   }
-  void key(std::string_view k, const AnsiString& value)
+  void key(std::string_view k, std::string_view value)
   {
-    AnsiString l(k);
-    l += '=';
-    l += value;
-    line(l);
+    buffer_.append(k);
+    buffer_ += '=';
+    buffer_.append(value);
+    endLine();
   }
-  void key(std::string_view k, std::int64_t value) { key(k, IntToStr(value)); }
-  void keyBool(std::string_view k, bool value) { key(k, AnsiString(value ? kTrue : kFalse)); }
-  void keySingle(std::string_view k, Single value) { key(k, number(value)); }
-  [[nodiscard]] AnsiString number(Single v) const { return formatSingle(v, options_.decimalSeparator); }
+  void key(std::string_view k, std::int64_t value)
+  {
+    buffer_.append(k);
+    buffer_ += '=';
+    appendInt(value);
+    endLine();
+  }
+  void keyBool(std::string_view k, bool value) { key(k, value ? kTrue : kFalse); }
+  void keySingle(std::string_view k, Single value)
+  {
+    buffer_.append(k);
+    buffer_ += '=';
+    appendNumber(value);
+    endLine();
+  }
+  void appendNumber(Single v)
+  {
+    char buf[kFloatCharsMax];
+    buffer_.append(buf, formatSingle(buf, v, options_.decimalSeparator));
+  }
+  void appendInt(std::int64_t v)
+  {
+    char buf[24];
+    buffer_.append(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  }
+  //! "x;y" for a point.
+  void pointLine(Single x, Single y)
+  {
+    appendNumber(x);
+    buffer_ += ';';
+    appendNumber(y);
+    endLine();
+  }
 
   void header(const TQelMapHeader& h, Integer count, Integer streetCount)
   {
@@ -832,18 +921,23 @@ class TextWriter {
       // pads the block, so COUNT and the lines agree.
       for (Integer i = 0; i < o.Count; ++i) {
         const TQELMapPixel p = o.vertex(i);
-        line(number(p.X) + ";" + number(p.Y));
+        pointLine(p.X, p.Y);
       }
     } else if (o.Tag == okText) {
       TQELMapText t;
       DetailGetText(o, t);
-      line(number(t.X) + ";" + number(t.Y));
-      line(IntToStr(t.Angle) + ";" + IntToStr(t.Font) + ";" + IntToStr(t.Size));
+      pointLine(t.X, t.Y);
+      appendInt(t.Angle);
+      buffer_ += ';';
+      appendInt(t.Font);
+      buffer_ += ';';
+      appendInt(t.Size);
+      endLine();
       line(oneLine(t.Text));
     } else if (o.Tag == okZametka) {
       TQELMapZametka z;
       DetailGetZametka(o, z);
-      line(number(z.X) + ";" + number(z.Y));
+      pointLine(z.X, z.Y);
       key("NAMELIB", oneLine(z.NameLib));
       key("NAMEPIC", oneLine(z.NamePic));
       key("ZAMETKA", noteText(z.Text));

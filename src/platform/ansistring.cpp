@@ -280,6 +280,11 @@ AnsiString IntToStr(std::int64_t v) { return std::to_string(v); }
 
 bool TryStrToInt(const AnsiString& s, Integer& value)
 {
+  return TryParseInt(s, value);
+}
+
+bool TryParseInt(std::string_view s, Integer& value)
+{
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ')
     ++i;
@@ -332,75 +337,119 @@ Integer StrToIntDef(const AnsiString& s, Integer fallback)
   return TryStrToInt(s, v) ? v : fallback;
 }
 
-AnsiString FloatToStr(double v, char decimalSeparator)
+std::size_t FloatToChars(char* out, double v, char decimalSeparator)
 {
+  auto put = [out](std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return t.size();
+  };
   if (std::isnan(v))
-    return "NAN";
+    return put("NAN");
   if (std::isinf(v))
-    return v < 0 ? "-INF" : "INF";
+    return put(v < 0 ? "-INF" : "INF");
   if (v == 0)
-    return "0";
+    return put("0");
 
-  // 15 significant digits in scientific form give the digits and the decimal exponent.
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  const std::string sci(buf, res.ptr);
-  const std::size_t e = sci.find('e');
+  // 15 significant digits in scientific form give the digits and the decimal exponent:
+  // "[-]d.ddddddddddddddde[+-]xx".
+  char sci[64];
+  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 14);
+  const char* const end = res.ptr;
   const bool negative = sci[0] == '-';
-  std::string digits;
-  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
-    if (sci[i] != '.')
-      digits.push_back(sci[i]);
-  while (digits.size() > 1 && digits.back() == '0')
-    digits.pop_back();
-  const int exponent = std::stoi(sci.substr(e + 1));
+  const char* p = sci + (negative ? 1 : 0);
+  char digits[24];
+  std::size_t nd = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.')
+      digits[nd++] = *p;
+  while (nd > 1 && digits[nd - 1] == '0')
+    --nd;
+  ++p;  // the 'e'
+  const bool negativeExponent = *p == '-';
+  if (*p == '-' || *p == '+')
+    ++p;
+  int exponent = 0;
+  for (; p < end; ++p)
+    exponent = exponent * 10 + (*p - '0');
+  if (negativeExponent)
+    exponent = -exponent;
 
-  std::string out = negative ? "-" : "";
+  std::size_t n = 0;
+  if (negative)
+    out[n++] = '-';
   if (exponent >= 15 || exponent < -5) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += decimalSeparator;
-      out += digits.substr(1);
+    out[n++] = digits[0];
+    if (nd > 1) {
+      out[n++] = decimalSeparator;
+      std::memcpy(out + n, digits + 1, nd - 1);
+      n += nd - 1;
     }
-    out += 'E';
-    out += std::to_string(exponent);
+    out[n++] = 'E';
+    n = std::size_t(std::to_chars(out + n, out + kFloatCharsMax, exponent).ptr - out);
   } else if (exponent >= 0) {
     const std::size_t intDigits = std::size_t(exponent) + 1;
-    if (digits.size() <= intDigits) {
-      out += digits + std::string(intDigits - digits.size(), '0');
+    if (nd <= intDigits) {
+      std::memcpy(out + n, digits, nd);
+      n += nd;
+      std::memset(out + n, '0', intDigits - nd);
+      n += intDigits - nd;
     } else {
-      out += digits.substr(0, intDigits);
-      out += decimalSeparator;
-      out += digits.substr(intDigits);
+      std::memcpy(out + n, digits, intDigits);
+      n += intDigits;
+      out[n++] = decimalSeparator;
+      std::memcpy(out + n, digits + intDigits, nd - intDigits);
+      n += nd - intDigits;
     }
   } else {
-    out += '0';
-    out += decimalSeparator;
-    out += std::string(std::size_t(-exponent - 1), '0');
-    out += digits;
+    out[n++] = '0';
+    out[n++] = decimalSeparator;
+    const std::size_t zeros = std::size_t(-exponent - 1);
+    std::memset(out + n, '0', zeros);
+    n += zeros;
+    std::memcpy(out + n, digits, nd);
+    n += nd;
   }
-  return out;
+  return n;
 }
 
-bool TryStrToFloat(const AnsiString& s, double& value, char decimalSeparator)
+AnsiString FloatToStr(double v, char decimalSeparator)
 {
-  const AnsiString t = Trim(s);
-  // Normalise to the C form that from_chars reads, checking the grammar on the way.
-  std::string c;
+  char buf[kFloatCharsMax];
+  return AnsiString(buf, FloatToChars(buf, v, decimalSeparator));
+}
+
+bool TryParseFloat(std::string_view s, double& value, char decimalSeparator)
+{
+  std::size_t first = 0, last = s.size();
+  while (first < last && isBlank(s[first]))
+    ++first;
+  while (last > first && isBlank(s[last - 1]))
+    --last;
+  const std::string_view t = s.substr(first, last - first);
+  // Normalise to the C form that from_chars reads, checking the grammar on the way. The C
+  // form is never longer than the text.
+  char small[128];
+  std::string large;
+  char* c = small;
+  if (t.size() > sizeof small) {
+    large.resize(t.size());
+    c = large.data();
+  }
+  std::size_t n = 0;
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
     if (t[i] == '-')
-      c.push_back('-');
+      c[n++] = '-';
     ++i;
   }
   int mantissaDigits = 0;
   bool seenSeparator = false;
   for (; i < t.size(); ++i) {
     if (t[i] >= '0' && t[i] <= '9') {
-      c.push_back(t[i]);
+      c[n++] = t[i];
       ++mantissaDigits;
     } else if (t[i] == decimalSeparator && !seenSeparator) {
-      c.push_back('.');
+      c[n++] = '.';
       seenSeparator = true;
     } else {
       break;
@@ -409,24 +458,29 @@ bool TryStrToFloat(const AnsiString& s, double& value, char decimalSeparator)
   if (mantissaDigits == 0)
     return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    c.push_back('e');
+    c[n++] = 'e';
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-      c.push_back(t[i++]);
+      c[n++] = t[i++];
     int exponentDigits = 0;
     for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++exponentDigits)
-      c.push_back(t[i]);
+      c[n++] = t[i];
     if (exponentDigits == 0)
       return false;
   }
   if (i != t.size())
     return false;
   double v = 0;
-  const auto res = std::from_chars(c.data(), c.data() + c.size(), v);
-  if (res.ec != std::errc() || res.ptr != c.data() + c.size() || !std::isfinite(v))
+  const auto res = std::from_chars(c, c + n, v);
+  if (res.ec != std::errc() || res.ptr != c + n || !std::isfinite(v))
     return false;
   value = v;
   return true;
+}
+
+bool TryStrToFloat(const AnsiString& s, double& value, char decimalSeparator)
+{
+  return TryParseFloat(s, value, decimalSeparator);
 }
 
 double StrToFloat(const AnsiString& s, char decimalSeparator)

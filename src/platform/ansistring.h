@@ -98,6 +98,14 @@ using AnsiString = std::string;
 [[nodiscard]] double StrToFloatDef(const AnsiString& s, double fallback, char decimalSeparator = '.');
 [[nodiscard]] bool TryStrToFloat(const AnsiString& s, double& value, char decimalSeparator = '.');
 
+// The same conversions without a string to hold the text: FloatToChars writes FloatToStr's
+// text to `out` (room for kFloatCharsMax bytes) and answers its length; TryParseFloat and
+// TryParseInt read as TryStrToFloat and TryStrToInt do.
+inline constexpr std::size_t kFloatCharsMax = 40;
+std::size_t FloatToChars(char* out, double v, char decimalSeparator = '.');
+[[nodiscard]] bool TryParseFloat(std::string_view s, double& value, char decimalSeparator = '.');
+[[nodiscard]] bool TryParseInt(std::string_view s, Integer& value);
+
 // ---- length-prefixed fields ----------------------------------------------------------------
 // A field of capacity n occupies n + 1 bytes: a length byte, then n character bytes. Files
 // come from outside, so a length byte above the capacity is clamped to it: the reader never
