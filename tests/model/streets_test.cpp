@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -158,7 +160,11 @@ TEST_F(StreetDirectoryTest, NewCodesNeverCollideWithCodesInUse)
 TEST_F(StreetDirectoryTest, NoStreetIsAddedWhenEveryCodeIsTaken)
 {
   for (Integer kod = 0; kod <= kMaxStreetCode; ++kod)
-    dir.addStreet("S" + std::string(5 - IntToStr(kod).size(), '0') + IntToStr(kod), kod);
+  {
+    char name[8];
+    std::snprintf(name, sizeof name, "S%05d", int(kod));
+    dir.addStreet(name, kod);
+  }
   ASSERT_EQ(dir.count(), kMaxStreetCode + 1);
   last = kMaxStreetCode + 1;
   int refreshes = 0;
