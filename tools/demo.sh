@@ -5,6 +5,8 @@
 # drawn by the map control's own pipeline (korvane render) into build/demo/town.png.
 set -euo pipefail
 build=${1:-build/release}
+# Qt wants a private runtime folder; a root shell or a bare container may have none.
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 out=$PWD/build/demo
 mkdir -p "$out"
 QT_QPA_PLATFORM=offscreen "$build/tools/canvas_demo" "$out/canvas_demo.png"
