@@ -5,6 +5,9 @@
 #include "cli_common.h"
 #include "commands.h"
 
+#include "platform/streams.h"
+
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -112,8 +115,12 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
     ReportFileError(err, path, QStringLiteral("cannot create the file: ") + file.errorString());
     return 1;
   }
-  QImageWriter writer(&file, "png");
-  if (!writer.write(image) || !file.commit()) {
+  // The picture is encoded in memory so that the commit can check every byte reached the disk.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image) || !WriteWholeAndCommit(file, png.constData(), png.size())) {
     ReportFileError(err, path, QStringLiteral("cannot write the picture: ") +
                                    (writer.error() != QImageWriter::UnknownError ? writer.errorString()
                                                                                  : file.errorString()));

@@ -732,18 +732,14 @@ void SafeFileStream::SetSize(int64 newSize)
 
 void SafeFileStream::commit()
 {
-  // QFileDevice reports a buffered write that the system took only in part as done, and
-  // QSaveFile then commits the cut-short file over the target. Flushing first and checking
-  // the size on disk catches it while the target is still intact.
   // The temporary file goes with this stream when the caller unwinds.
-  const bool flushed = file_.flush();
-  if (!flushed || file_.size() != size_)
+  if (!CommitWhole(file_, size_)) {
+    const QString reason = file_.error() != QFileDevice::NoError
+                               ? file_.errorString()
+                               : QStringLiteral("The file system took only part of it.");
     throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
-                      (flushed ? std::string("The file system took only part of it.")
-                               : file_.errorString().toStdString()));
-  if (!file_.commit())
-    throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
-                      file_.errorString().toStdString());
+                      reason.toStdString());
+  }
 }
 
 void SaveMapFile(const QString& path, const TQelMapHeader& header,

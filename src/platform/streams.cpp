@@ -182,11 +182,16 @@ void TCustomMemoryStream::SaveToStream(TStream& dest) const
     dest.WriteBuffer(data_, Integer(size_));
 }
 
-bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size)
+bool CommitWhole(QSaveFile& file, qint64 expectedSize)
 {
-  if (file.write(data, size) != size || !file.flush() || file.size() != size)
+  if (!file.flush() || file.size() != expectedSize)
     return false;
   return file.commit();
+}
+
+bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size)
+{
+  return file.write(data, size) == size && CommitWhole(file, size);
 }
 
 void TCustomMemoryStream::SaveToFile(const QString& fileName) const

@@ -116,10 +116,13 @@ class TFileStream final : public TStream {
   bool writable_ = false;
 };
 
-//! Writes the whole of data into an open QSaveFile and replaces its target, or leaves the
-//! target untouched and answers false. A buffered write that the system took only in part
-//! (full disk, file size limit) still looks done to QFileDevice, and QSaveFile would then
-//! commit the cut-short file: flushing first and checking the size on disk catches it.
+//! Replaces the target of an open QSaveFile with what was written, provided the file on disk
+//! holds all `expectedSize` bytes; otherwise leaves the target untouched and answers false.
+//! A buffered write that the system took only in part (full disk, file size limit) still
+//! looks done to QFileDevice, and QSaveFile would then commit the cut-short file: flushing
+//! first and checking the size on disk catches it. Every save of the library ends here.
+[[nodiscard]] bool CommitWhole(QSaveFile& file, qint64 expectedSize);
+//! Writes the whole of data into an open QSaveFile, then CommitWhole.
 [[nodiscard]] bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size);
 
 // ---- memory ------------------------------------------------------------------------------
