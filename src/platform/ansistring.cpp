@@ -112,6 +112,18 @@ constexpr Byte at(std::string_view s, std::size_t i) { return static_cast<Byte>(
 
 constexpr bool isBlank(char c) { return static_cast<Byte>(c) <= ' '; }
 
+//! s without its leading and trailing blanks (bytes up to the space).
+constexpr std::string_view trimmed(std::string_view s)
+{
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && isBlank(s[first]))
+    ++first;
+  while (last > first && isBlank(s[last - 1]))
+    --last;
+  return s.substr(first, last - first);
+}
+
 AnsiString mapBytes(const AnsiString& s, const ByteTable& table)
 {
   AnsiString r(s.size(), '\0');
@@ -239,16 +251,7 @@ int AnsiCompareStr(std::string_view a, std::string_view b)
 
 // ---- trimming and searching ----------------------------------------------------------------
 
-AnsiString Trim(const AnsiString& s)
-{
-  std::size_t first = 0;
-  std::size_t last = s.size();
-  while (first < last && isBlank(s[first]))
-    ++first;
-  while (last > first && isBlank(s[last - 1]))
-    --last;
-  return s.substr(first, last - first);
-}
+AnsiString Trim(const AnsiString& s) { return AnsiString(trimmed(s)); }
 
 AnsiString TrimLeft(const AnsiString& s)
 {
@@ -420,12 +423,7 @@ AnsiString FloatToStr(double v, char decimalSeparator)
 
 bool TryParseFloat(std::string_view s, double& value, char decimalSeparator)
 {
-  std::size_t first = 0, last = s.size();
-  while (first < last && isBlank(s[first]))
-    ++first;
-  while (last > first && isBlank(s[last - 1]))
-    --last;
-  const std::string_view t = s.substr(first, last - first);
+  const std::string_view t = trimmed(s);
   // Normalise to the C form that from_chars reads, checking the grammar on the way. The C
   // form is never longer than the text.
   char small[128];

@@ -22,12 +22,22 @@ void checkSize(Integer w, Integer h)
     throw EInvalidGraphic("Bitmap size " + std::to_string(w) + " x " + std::to_string(h) + " is too large");
 }
 
+[[noreturn]] void outOfMemory(Integer w, Integer h)
+{
+  throw EInvalidGraphic("Out of memory for a bitmap of " + std::to_string(w) + " x " + std::to_string(h));
+}
+
+void checkRow(const QImage& image, Integer y)
+{
+  if (y < 0 || y >= Integer(image.height()))
+    throw EInvalidGraphic("Scan line index " + std::to_string(y) + " out of range");
+}
+
 QImage to32Bit(const QImage& image)
 {
   QImage out = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
   if (out.isNull() && !image.isNull())
-    throw EInvalidGraphic("Out of memory for a bitmap of " + std::to_string(image.width()) + " x " +
-                          std::to_string(image.height()));
+    outOfMemory(image.width(), image.height());
   if (!out.isNull() && (out.dotsPerMeterX() != kDotsPerMeter96 || out.dotsPerMeterY() != kDotsPerMeter96)) {
     out.setDotsPerMeterX(kDotsPerMeter96);
     out.setDotsPerMeterY(kDotsPerMeter96);
@@ -102,8 +112,7 @@ void TBitmap::SetSize(Integer width, Integer height)
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
     if (next.isNull())
-      throw EInvalidGraphic("Out of memory for a bitmap of " + std::to_string(width) + " x " +
-                            std::to_string(height));
+      outOfMemory(width, height);
     next.fill(Qt::white);
     next.setDotsPerMeterX(kDotsPerMeter96);
     next.setDotsPerMeterY(kDotsPerMeter96);
@@ -142,16 +151,14 @@ const QImage& TBitmap::image() const
 
 Byte* TBitmap::ScanLine(Integer y)
 {
-  if (y < 0 || y >= Integer(image_.height()))
-    throw EInvalidGraphic("Scan line index " + std::to_string(y) + " out of range");
+  checkRow(image_, y);
   finishDrawing();
   return image_.scanLine(y);
 }
 
 const Byte* TBitmap::ScanLine(Integer y) const
 {
-  if (y < 0 || y >= Integer(image_.height()))
-    throw EInvalidGraphic("Scan line index " + std::to_string(y) + " out of range");
+  checkRow(image_, y);
   finishDrawing();
   return image_.constScanLine(y);
 }

@@ -143,28 +143,23 @@ void TCanvas::PolyBezier(std::span<const TPoint> points)
 
 void TCanvas::Ellipse(Integer x1, Integer y1, Integer x2, Integer y2)
 {
-  const TRect box = normalized(x1, y1, x2, y2);
-  sync();
-  if (box.Left == box.Right && box.Top == box.Bottom)
-    engine_->drawDot(box.TopLeft(), true);
-  else if (box.Left == box.Right || box.Top == box.Bottom)
-    engine_->drawLine(box.TopLeft(), box.BottomRight());
-  else
-    engine_->drawEllipse(box);
-  if (inPath_ || OnTouched) {
-    const TPoint corners[2] = {box.TopLeft(), box.BottomRight()};
-    touchPoints(corners, penReach());
-  }
+  drawBox(normalized(x1, y1, x2, y2), true);
 }
 
 void TCanvas::Rectangle(Integer x1, Integer y1, Integer x2, Integer y2)
 {
-  const TRect box = normalized(x1, y1, x2, y2);
+  drawBox(normalized(x1, y1, x2, y2), false);
+}
+
+void TCanvas::drawBox(const TRect& box, bool round)
+{
   sync();
   if (box.Left == box.Right && box.Top == box.Bottom)
-    engine_->drawDot(box.TopLeft(), false);
+    engine_->drawDot(box.TopLeft(), round);
   else if (box.Left == box.Right || box.Top == box.Bottom)
     engine_->drawLine(box.TopLeft(), box.BottomRight());
+  else if (round)
+    engine_->drawEllipse(box);
   else
     engine_->drawRectangle(box);
   if (inPath_ || OnTouched) {
@@ -290,31 +285,17 @@ void TCanvas::EndPath()
   engine_->endPath();
 }
 
-void TCanvas::FillPath()
-{
-  EndPath();
-  sync();
-  engine_->fillPath();
-  if (OnTouched && !pathEmpty_)
-    touchLogical(pathBounds_);
-  pathEmpty_ = true;
-}
+void TCanvas::FillPath() { finishPath(&CanvasEngine::fillPath); }
 
-void TCanvas::StrokePath()
-{
-  EndPath();
-  sync();
-  engine_->strokePath();
-  if (OnTouched && !pathEmpty_)
-    touchLogical(pathBounds_);
-  pathEmpty_ = true;
-}
+void TCanvas::StrokePath() { finishPath(&CanvasEngine::strokePath); }
 
-void TCanvas::StrokeAndFillPath()
+void TCanvas::StrokeAndFillPath() { finishPath(&CanvasEngine::strokeAndFillPath); }
+
+void TCanvas::finishPath(void (CanvasEngine::*draw)())
 {
   EndPath();
   sync();
-  engine_->strokeAndFillPath();
+  (engine_.get()->*draw)();
   if (OnTouched && !pathEmpty_)
     touchLogical(pathBounds_);
   pathEmpty_ = true;

@@ -250,6 +250,10 @@ class TCanvas {
   }
   void pushState();
   void drawImage(const TRect& dest, const QImage& image, const TRect& source, bool transparent);
+  //! Ellipse (round) or Rectangle on a normalised box: a dot or a line when it is empty.
+  void drawBox(const TRect& box, bool round);
+  //! Ends the path, draws it with the engine call and reports the path's bounds.
+  void finishPath(void (CanvasEngine::*draw)());
   [[nodiscard]] Integer penReach() const;
   void touchPoints(std::span<const TPoint> points, Integer reach);
   void touchLogical(TRect logical);

@@ -358,6 +358,20 @@ TMenuItem* QtModalUi::popup(TPopupMenu& menu, QPoint screenPos)
 TModalResult QtModalUi::showModal(QDialog& dialog) { return dialog.exec(); }
 
 // ---- scripted ----------------------------------------------------------------------------
+namespace {
+
+//! The next queued answer, taken off its queue; nothing when the queue is empty.
+template <typename T>
+std::optional<T> takeNext(std::deque<T>& queue)
+{
+  if (queue.empty())
+    return std::nullopt;
+  std::optional<T> next(std::move(queue.front()));
+  queue.pop_front();
+  return next;
+}
+
+}  // namespace
 
 void ScriptedModalUi::answerPopupByName(const QString& name)
 {
@@ -376,44 +390,25 @@ void ScriptedModalUi::answerPopupByCaption(const QString& caption)
 TModalResult ScriptedModalUi::message(const MessageRequest& request)
 {
   messages_.push_back(request);
-  if (messageAnswers_.empty())
-    return DismissResultOf(request.buttons);
-  const TModalResult r = messageAnswers_.front();
-  messageAnswers_.pop_front();
-  return r;
+  return takeNext(messageAnswers_).value_or(DismissResultOf(request.buttons));
 }
 
 QStringList ScriptedModalUi::chooseFiles(const FileDialogRequest& request)
 {
   fileRequests_.push_back(request);
-  if (fileAnswers_.empty())
-    return {};
-  QStringList r = std::move(fileAnswers_.front());
-  fileAnswers_.pop_front();
-  return r;
+  return takeNext(fileAnswers_).value_or(QStringList{});
 }
 
 std::optional<TColor> ScriptedModalUi::chooseColor(const ColorDialogRequest& request)
 {
   colorRequests_.push_back(request);
-  if (colorAnswers_.empty())
-    return std::nullopt;
-  const std::optional<TColor> r = colorAnswers_.front();
-  colorAnswers_.pop_front();
-  return r;
+  return takeNext(colorAnswers_).value_or(std::nullopt);
 }
 
 std::optional<FontChoice> ScriptedModalUi::chooseFont(const FontChoice& initial)
 {
   fontRequests_.push_back(initial);
-  if (fontAnswers_.empty())
-    return std::nullopt;
-  const bool answered = fontAnswers_.front().has_value();
-  FontChoice choice = answered ? *fontAnswers_.front() : FontChoice{};
-  fontAnswers_.pop_front();
-  if (!answered)
-    return std::nullopt;
-  return choice;
+  return takeNext(fontAnswers_).value_or(std::nullopt);
 }
 
 TMenuItem* ScriptedModalUi::popup(TPopupMenu& menu, QPoint screenPos)
@@ -423,21 +418,15 @@ TMenuItem* ScriptedModalUi::popup(TPopupMenu& menu, QPoint screenPos)
     if (menu.Items().Items(i).Visible())
       shown.captions << menu.Items().Items(i).Caption();
   popups_.push_back(std::move(shown));
-  if (popupAnswers_.empty())
-    return nullptr;
-  const PopupPick pick = std::move(popupAnswers_.front());
-  popupAnswers_.pop_front();
-  return pick(menu);
+  const std::optional<PopupPick> pick = takeNext(popupAnswers_);
+  return pick ? (*pick)(menu) : nullptr;
 }
 
 TModalResult ScriptedModalUi::showModal(QDialog& dialog)
 {
   ++modalCount_;
-  if (modalAnswers_.empty())
-    return mrCancel;
-  const ModalScript script = std::move(modalAnswers_.front());
-  modalAnswers_.pop_front();
-  return script ? script(dialog) : mrCancel;
+  const std::optional<ModalScript> script = takeNext(modalAnswers_);
+  return script && *script ? (*script)(dialog) : mrCancel;
 }
 
 }  // namespace korvane

@@ -382,7 +382,25 @@ const QPoint* QtRasterEngine::toQt(const TPoint* points, int count)
   return points_.data();
 }
 
-// ---- shapes -------------------------------------------------------------------------------
+QRect QtRasterEngine::frameBox(const TRect& box) const
+{
+  QRect r = outlineBox(box);
+  if (pen_.style == TPenStyle::psInsideFrame && pen_.width > 1) {
+    const int d = pen_.width / 2;
+    r.adjust(d, d, -d, -d);
+  }
+  return r;
+}
+
+void QtRasterEngine::addFigure(const TPoint* points, int count, bool closed)
+{
+  path_.moveTo(points[0].X, points[0].Y);
+  for (int i = 1; i < count; ++i)
+    path_.lineTo(points[i].X, points[i].Y);
+  if (closed)
+    path_.closeSubpath();
+}
+
 // ---- one-pixel lines ----------------------------------------------------------------------
 // Qt's own thin lines leave out whichever end comes last from left to right or top to
 // bottom, so a line drawn right to left would lose its start instead of its end. Plain
@@ -548,9 +566,7 @@ void QtRasterEngine::drawLine(TPoint from, TPoint to)
 void QtRasterEngine::drawPolyline(const TPoint* points, int count)
 {
   if (pathOpen_) {
-    path_.moveTo(points[0].X, points[0].Y);
-    for (int i = 1; i < count; ++i)
-      path_.lineTo(points[i].X, points[i].Y);
+    addFigure(points, count, false);
     return;
   }
   ensureActive();
@@ -567,10 +583,7 @@ void QtRasterEngine::drawPolyline(const TPoint* points, int count)
 void QtRasterEngine::drawPolygon(const TPoint* points, int count)
 {
   if (pathOpen_) {
-    path_.moveTo(points[0].X, points[0].Y);
-    for (int i = 1; i < count; ++i)
-      path_.lineTo(points[i].X, points[i].Y);
-    path_.closeSubpath();
+    addFigure(points, count, true);
     return;
   }
   ensureActive();
@@ -605,11 +618,7 @@ void QtRasterEngine::drawBezier(const TPoint* points, int count)
 
 void QtRasterEngine::drawEllipse(const TRect& box)
 {
-  QRect r = outlineBox(box);
-  if (pen_.style == TPenStyle::psInsideFrame && pen_.width > 1) {
-    const int d = pen_.width / 2;
-    r.adjust(d, d, -d, -d);
-  }
+  const QRect r = frameBox(box);
   if (pathOpen_) {
     path_.addEllipse(QRectF(r));
     return;
@@ -623,11 +632,7 @@ void QtRasterEngine::drawEllipse(const TRect& box)
 
 void QtRasterEngine::drawRectangle(const TRect& box)
 {
-  QRect r = outlineBox(box);
-  if (pen_.style == TPenStyle::psInsideFrame && pen_.width > 1) {
-    const int d = pen_.width / 2;
-    r.adjust(d, d, -d, -d);
-  }
+  const QRect r = frameBox(box);
   if (pathOpen_) {
     path_.addRect(QRectF(r));
     return;

@@ -93,6 +93,10 @@ class QtRasterEngine final : public CanvasEngine {
   //! Draws without the pen mode (text, FillRect, pixels), as GDI leaves those out of it.
   class PlainMode;
   [[nodiscard]] const QPoint* toQt(const TPoint* points, int count);
+  //! The outline box of a shape, drawn inside it for a wide psInsideFrame pen.
+  [[nodiscard]] QRect frameBox(const TRect& box) const;
+  //! Adds a figure of count points to the open path, closed or not.
+  void addFigure(const TPoint* points, int count, bool closed);
   void updateVisible();
   //! Adds the pixels of a one-pixel line from a to b (b left out) to pixels_.
   void walk(TPoint a, TPoint b);
