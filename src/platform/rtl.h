@@ -24,15 +24,10 @@ using Cardinal = std::uint32_t;
 {
   return static_cast<Integer>(std::nearbyint(v));
 }
-[[nodiscard]] inline std::int64_t Round64(double v)
-{
-  return static_cast<std::int64_t>(std::nearbyint(v));
-}
 //! Truncates toward zero.
 [[nodiscard]] inline Integer Trunc(double v) { return static_cast<Integer>(v); }
 //! Delphi's div: integer division truncating toward zero (C++'s / on integers).
 [[nodiscard]] constexpr Integer Div(Integer a, Integer b) { return a / b; }
-[[nodiscard]] constexpr Integer Mod(Integer a, Integer b) { return a % b; }
 
 // ---- colours --------------------------------------------------------------------------
 //! A colour as 0x00BBGGRR (red in the low byte).
