@@ -25,6 +25,12 @@ bool TestObject(const MapView& View, const TQelMapList& List, Integer Index)
   return (View.outCodeView(o.X1, o.Y1) & View.outCodeView(o.X3, o.Y3)) == 0;
 }
 
+bool LargerThanPixels(const MapView& View, const TQELMapObjectMem& Obj, double Limit)
+{
+  const double k = View.scaleKoef();
+  return std::fabs(double(Obj.X) - Obj.X2) * k > Limit || std::fabs(double(Obj.Y) - Obj.Y2) * k > Limit;
+}
+
 bool InObject(Single X, Single Y, std::span<const TQelMapPoint> Points)
 {
   const std::size_t n = Points.size();
@@ -144,16 +150,21 @@ Integer HitTester::TestPointFromObject(Single X, Single Y, const TQelMapList& Li
   return hit ? Index : -1;
 }
 
-bool HitTester::hitsPolygon(Single X, Single Y, const TQELMapObjectMem& Obj)
+const std::vector<TQelMapPoint>& HitTester::loadOutline(const TQELMapObjectMem& Obj)
 {
-  // Inside only: a point on the pen but outside the outline is not a hit.
   const Integer n = Obj.vertexCount();
   outline_.resize(std::size_t(n));
   for (Integer i = 0; i < n; ++i) {
     const TQELMapPixel v = Obj.vertex(i);
     outline_[std::size_t(i)] = {v.X, v.Y};
   }
-  return InObject(X, Y, outline_);
+  return outline_;
+}
+
+bool HitTester::hitsPolygon(Single X, Single Y, const TQELMapObjectMem& Obj)
+{
+  // Inside only: a point on the pen but outside the outline is not a hit.
+  return InObject(X, Y, loadOutline(Obj));
 }
 
 bool HitTester::hitsLine(Single X, Single Y, const TQELMapObjectMem& Obj) const
@@ -182,14 +193,9 @@ bool HitTester::hitsSampled(Single X, Single Y, Single Width) const
 
 bool HitTester::hitsBezier(Single X, Single Y, const TQELMapObjectMem& Obj)
 {
-  const Integer n = Obj.vertexCount();
-  outline_.resize(std::size_t(n));
-  for (Integer i = 0; i < n; ++i) {
-    const TQELMapPixel v = Obj.vertex(i);
-    outline_[std::size_t(i)] = {v.X, v.Y};
-  }
+  const std::vector<TQelMapPoint>& control = loadOutline(Obj);
   curve_.clear();
-  KorvaneBezier(outline_, curve_);
+  KorvaneBezier(control, curve_);
   const bool hit = hitsSampled(X, Y, Single(Obj.Pen.Width));
   curve_.clear();
   return hit;

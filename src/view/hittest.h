@@ -31,6 +31,11 @@ class TQelMapList;
 //! index outside the list gives false.
 [[nodiscard]] bool TestObject(const MapView& View, const TQelMapList& List, Integer Index);
 
+//! True when the box (X, Y)-(X2, Y2) of Obj spans more than Limit pixels in one direction at
+//! the view's zoom (the device factor is not applied): the rule that leaves out objects too
+//! small to be seen, for the prepared lists and for group members alike.
+[[nodiscard]] bool LargerThanPixels(const MapView& View, const TQELMapObjectMem& Obj, double Limit);
+
 //! Even-odd test of (X, Y) against the polygon Points (closed implicitly), casting a ray
 //! toward growing x. A vertex at the ray's height counts once, for the edge that ends there
 //! with its larger y; a point exactly on a left or right edge is inside. No points: false.
@@ -88,6 +93,8 @@ class HitTester {
   [[nodiscard]] bool hitsEllipse(Single X, Single Y, const TQELMapObjectMem& Obj);
   [[nodiscard]] bool hitsNote(Single X, Single Y, const TQELMapObjectMem& Obj);
   [[nodiscard]] bool hitsSampled(Single X, Single Y, Single Width) const;
+  //! Copies the object's vertices into outline_ (as map points) and answers it.
+  const std::vector<TQelMapPoint>& loadOutline(const TQELMapObjectMem& Obj);
   [[nodiscard]] bool passesFilter(const TQELMapObjectMem& Obj);
   void test(Single X, Single Y, Integer candidate);
 

@@ -50,11 +50,7 @@ void SetObjectPen(const PaintContext& ctx, const TQELMapObjectMem& Obj)
   if (!TestObject(ctx.view, members, i))
     return false;
   const TQELMapObjectMem& m = members[i];
-  if (m.Tag == okZametka)
-    return true;
-  const double k = ctx.view.scaleKoef();
-  const double limit = ctx.settings.ObjectView;
-  return std::fabs(double(m.X) - m.X2) * k > limit || std::fabs(double(m.Y) - m.Y2) * k > limit;
+  return m.Tag == okZametka || LargerThanPixels(ctx.view, m, ctx.settings.ObjectView);
 }
 
 void PaintOne(const PaintContext& ctx, const TQELMapObjectMem& Obj);

@@ -76,7 +76,6 @@ void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y
 
   // Notes keep their pixel size at every zoom: from MinZametka on they are never too small.
   const bool notesAlways = view_.scale() >= Settings.MinZametka;
-  const double k = view_.scaleKoef();
   const double limit = Settings.ObjectView;
   const auto candidate = [&](Integer i) {
     // The handler may change the list; a position it removed is simply not drawn.
@@ -85,8 +84,7 @@ void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y
     const TQELMapObjectMem& o = objects_[i];
     if (!passes(o) || !TestObject(view_, objects_, i))
       return;
-    if (!(o.Tag == okZametka && notesAlways) && std::fabs(double(o.X) - o.X2) * k <= limit &&
-        std::fabs(double(o.Y) - o.Y2) * k <= limit)
+    if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(view_, o, limit))
       return;  // too small to be seen
     place(Lists, i);
   };
