@@ -3,6 +3,9 @@
 #include "model/korvane.h"
 #include "model/korvane_parts.h"
 
+#include <string_view>
+#include <utility>
+
 namespace korvane {
 
 void TKorvane::createIcons()
@@ -49,12 +52,12 @@ TBitmap& TKorvane::GetIcon(const AnsiString& NameLib, const AnsiString& NamePic)
     TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
     return picture ? *picture : icons.missing;
   }
-  auto key = std::make_pair(NameLib, NamePic);
-  auto it = icons.cache.find(key);
+  auto it = icons.cache.find(std::pair<std::string_view, std::string_view>(NameLib, NamePic));
   if (it == icons.cache.end()) {
     // A copy: the library's shared bitmap is overwritten by its next decode.
     TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
-    it = icons.cache.emplace(std::move(key), picture ? std::make_unique<TBitmap>(*picture) : nullptr).first;
+    it = icons.cache.emplace(std::pair(NameLib, NamePic), picture ? std::make_unique<TBitmap>(*picture) : nullptr)
+             .first;
   }
   return it->second ? *it->second : icons.missing;
 }

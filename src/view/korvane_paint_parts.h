@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "icons/missingicon.h"
@@ -67,6 +68,18 @@ struct PaintState {
 };
 
 //! The note icons: the missing-icon bitmap, the built-in collection and the external one.
+//! Orders icon keys (library, picture) and lets a lookup go by views of the names, so that
+//! asking for a cached picture copies no strings.
+struct IconKeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  [[nodiscard]] bool operator()(const A& a, const B& b) const
+  {
+    using Views = std::pair<std::string_view, std::string_view>;
+    return Views(a.first, a.second) < Views(b.first, b.second);
+  }
+};
+
 struct MapIcons {
   TBitmap missing = MakeMissingIconBitmap();
   std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
@@ -78,7 +91,7 @@ struct MapIcons {
   //! transparency mask) instead of once per note; nullptr marks a name that is missing. The
   //! pictures are dropped when the rebuild ends, so a changed collection shows at the next.
   bool caching = false;
-  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>> cache;
+  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
 };
 
 //! Keeps decoded icons for the length of one rebuild or hit test (see MapIcons::cache).
