@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSizeF>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -48,6 +49,12 @@ bool isTextMap(const QString& path)
 
 //! A map coordinate as a scroll-bar position: whole units, kept inside the int range.
 int barValue(double v) { return int(std::clamp(std::round(v), -1e9, 1e9)); }
+
+//! The window's width and height in map units at the map's scale.
+QSizeF windowExtent(const TKorvane& map)
+{
+  return {map.ClientWidth() * 100.0 / map.Scale(), map.ClientHeight() * 100.0 / map.Scale()};
+}
 
 }  // namespace
 
@@ -218,8 +225,9 @@ void MainWindow::fitToMap()
 
 void MainWindow::pan(double fx, double fy)
 {
-  const double w = map_->ClientWidth() * 100.0 / map_->Scale();
-  const double h = map_->ClientHeight() * 100.0 / map_->Scale();
+  const QSizeF window = windowExtent(*map_);
+  const double w = window.width();
+  const double h = window.height();
   if (fx != 0)
     map_->SetXWind(Single(map_->XWind() + fx * w));
   if (fy != 0)
@@ -229,8 +237,9 @@ void MainWindow::pan(double fx, double fy)
 
 void MainWindow::viewChanged()
 {
-  const double w = map_->ClientWidth() * 100.0 / map_->Scale();
-  const double h = map_->ClientHeight() * 100.0 / map_->Scale();
+  const QSizeF window = windowExtent(*map_);
+  const double w = window.width();
+  const double h = window.height();
   MapRect b{map_->XWind(), map_->YWind(), Single(map_->XWind() + w), Single(map_->YWind() + h)};
   (void)ObjectsBounds(map_->Objects(), b);
   // The bars run over the map with half a window to spare on either side, and always
