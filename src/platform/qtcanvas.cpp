@@ -721,8 +721,11 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
     const int width = metrics_.horizontalAdvance(text);
     painter_.fillRect(QRect(origin.x(), origin.y(), width, cellHeight_), ToQColor(brush_.color));
   }
-  painter_.setPen(ToQColor(font_.color));
-  held_ = Held::Text;
+  if (held_ != Held::Text || textColor_ != font_.color) {
+    painter_.setPen(ToQColor(font_.color));
+    held_ = Held::Text;
+    textColor_ = font_.color;
+  }
   painter_.drawText(QPoint(origin.x(), origin.y() + ascent_), text);
   if (esc != 0)
     painter_.setTransform(base);
@@ -768,6 +771,11 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
   }
   const QPainter::CompositionMode blend =
       transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
+  // Most pictures are copied in the pen's own composition: then there is nothing to switch.
+  if (blend == penComposition_) {
+    painter_.drawImage(target, *pixels, from);
+    return;
+  }
   painter_.setCompositionMode(blend);
   painter_.drawImage(target, *pixels, from);
   painter_.setCompositionMode(penComposition_);

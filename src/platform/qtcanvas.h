@@ -123,6 +123,7 @@ class QtRasterEngine final : public CanvasEngine {
   QPen qpen_{Qt::black, 1};
   QPen pointPen_{Qt::black, 1};
   Held held_ = Held::Pen;
+  TColor textColor_ = 0;  //!< the painter's pen colour while held_ is Held::Text
   bool pixelPen_ = false;  //!< a plain one-pixel pen: lines are walked here
   std::array<int, 6> dash_{};
   int dashCount_ = 0;
