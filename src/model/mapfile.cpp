@@ -196,31 +196,16 @@ struct MergeShift {
   bool angleTimes10 = false;
 };
 
-void shiftPoint(DetailBytes& b, std::size_t at, Single dx, Single dy)
-{
-  put<Single>(b.data() + at, get<Single>(b.data() + at) + dx);
-  put<Single>(b.data() + at + 4, get<Single>(b.data() + at + 4) + dy);
-}
-
 //! The merge's changes to a non-group entry, made after the ellipse conversion and before
-//! the box: the shift (vertex kinds every vertex, text and note their anchor; bitmaps and
-//! unknown kinds keep their bytes) and the tenfold angle of text labels from version-5 maps.
+//! the box: the shift (ShiftDetail; the block holds exactly Count vertices here) and the
+//! tenfold angle of text labels from version-5 maps.
 void applyMerge(TQELMapObjectMem& obj, const MergeShift& m)
 {
-  if (!obj.Detail)
-    return;
-  DetailBytes& b = *obj.Detail;
-  if (IsVertexKind(obj.Tag)) {
-    for (std::size_t at = 0; at + kVertexSize <= b.size(); at += kVertexSize)
-      shiftPoint(b, at, m.dx, m.dy);
-  } else if (obj.Tag == okText || obj.Tag == okZametka) {
-    if (b.size() >= 8)
-      shiftPoint(b, 0, m.dx, m.dy);
-    if (obj.Tag == okText && m.angleTimes10 && b.size() >= kTextAngle + 4) {
-      // A hostile angle must not overflow: multiply as the 32-bit machine word does.
-      const auto angle = get<std::uint32_t>(b.data() + kTextAngle);
-      put<std::uint32_t>(b.data() + kTextAngle, angle * 10u);
-    }
+  ShiftDetail(obj, m.dx, m.dy);
+  if (obj.Tag == okText && m.angleTimes10 && obj.Detail && obj.Detail->size() >= kTextAngle + 4) {
+    // A hostile angle must not overflow: multiply as the 32-bit machine word does.
+    Byte* angleAt = obj.Detail->data() + kTextAngle;
+    put<std::uint32_t>(angleAt, get<std::uint32_t>(angleAt) * 10u);
   }
 }
 

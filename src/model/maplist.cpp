@@ -1,58 +1,11 @@
 // TQelMapList: record storage, deep copies and shifted clones.
 #include "model/maplist.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <utility>
 
 namespace korvane {
 
 namespace {
-
-// Detail blocks keep their floats little-endian, as the map file does; these two read and
-// write one at a byte offset whatever the host's byte order.
-Single readSingle(const DetailBytes& b, std::size_t at)
-{
-  const std::uint32_t u = std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
-                          (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
-  return std::bit_cast<Single>(u);
-}
-
-void writeSingle(DetailBytes& b, std::size_t at, Single v)
-{
-  const auto u = std::bit_cast<std::uint32_t>(v);
-  b[at] = Byte(u);
-  b[at + 1] = Byte(u >> 8);
-  b[at + 2] = Byte(u >> 16);
-  b[at + 3] = Byte(u >> 24);
-}
-
-void shiftPoint(DetailBytes& b, std::size_t at, Single dx, Single dy)
-{
-  writeSingle(b, at, readSingle(b, at) + dx);
-  writeSingle(b, at + 4, readSingle(b, at + 4) + dy);
-}
-
-// Shifts the detail data of a non-group record in place. Only whole points inside the
-// block are touched: a block shorter than its Count claims is shifted as far as it goes
-// instead of being written past its end.
-void shiftDetail(TQELMapObjectMem& rec, Single dx, Single dy)
-{
-  if (!rec.Detail)
-    return;
-  DetailBytes& b = *rec.Detail;
-  if (rec.Tag == okText || rec.Tag == okZametka) {
-    if (b.size() >= 8)
-      shiftPoint(b, 0, dx, dy);
-  } else if (IsVertexKind(rec.Tag)) {
-    const std::size_t inBlock = b.size() / 8;
-    const std::size_t count = rec.Count > 0 ? std::min(std::size_t(rec.Count), inBlock) : 0;
-    for (std::size_t i = 0; i < count; ++i)
-      shiftPoint(b, i * 8, dx, dy);
-  }
-  // Bitmaps and unknown kinds keep their bytes as they are.
-}
 
 // Gives `rec` its own copies of the detail bytes, the address and the extension record.
 // Groups get their own address and extension too: sharing them with the source would let
@@ -186,7 +139,7 @@ TQELMapObjectMem TQelMapList::CloneObject(const TQELMapObjectMem& Obj, Integer& 
       clone.Members = std::move(members);
     }
   } else {
-    shiftDetail(clone, DX, DY);
+    ShiftDetail(clone, DX, DY);
     clone.CentreX += DX;
     clone.CentreY += DY;
   }

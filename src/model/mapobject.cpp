@@ -171,6 +171,29 @@ void TQELMapObjectMem::setVertex(Integer i, TQELMapPixel p)
   writeVertex(*Detail, std::size_t(i), p.X, p.Y);
 }
 
+// ---- shifting -----------------------------------------------------------------------------
+
+void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY)
+{
+  if (!Obj.Detail)
+    return;
+  DetailBytes& block = *Obj.Detail;
+  auto shift = [&](std::size_t i) {
+    const Byte* p = block.data() + i * kVertexBytes;
+    writeVertex(block, i, load<Single>(p) + DX, load<Single>(p + 4) + DY);
+  };
+  if (Obj.Tag == okText || Obj.Tag == okZametka) {
+    if (block.size() >= kVertexBytes)
+      shift(0);
+  } else if (IsVertexKind(Obj.Tag)) {
+    // Only whole points inside the block: one shorter than its Count claims is shifted as
+    // far as it goes instead of being written past its end.
+    const auto n = std::size_t(Obj.vertexCount());
+    for (std::size_t i = 0; i < n; ++i)
+      shift(i);
+  }
+}
+
 // ---- sizes and the address record -------------------------------------------------------
 
 Integer GetSizeDetail(const TQELMapObjectMem& Obj)

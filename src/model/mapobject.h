@@ -144,6 +144,11 @@ struct TQELMapObjectMem : TQELMapObject {
 //! Bytes of the object's detail block (for a group: its member count).
 [[nodiscard]] Integer GetSizeDetail(const TQELMapObjectMem& Obj);
 
+//! Moves a non-group object's detail data by (DX, DY) in place: every vertex up to
+//! vertexCount() of a vertex kind, the anchor of a text label or note (when the block holds
+//! it). Bitmaps, groups and unknown kinds keep their bytes; the record's fields stay.
+void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY);
+
 //! The 18-byte address record as stored: Ulica @0 (16-bit), Dom @2 (ShortString[6]),
 //! Ulica1 @9, Dom1 @11. Longer house numbers are cut to 6 characters.
 void EncodeAdres(const TQELMapAdres& adres, std::span<Byte, kAdresRecordSize> out);
