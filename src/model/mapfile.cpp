@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -289,7 +290,7 @@ class EntryReader {
     }
 
     RaschetMapObject(obj, options_.canvas, options_.fonts);
-    into.AddObjectMem(obj);
+    into.AddObjectMem(std::move(obj));
   }
 
   Source& src_;

@@ -50,6 +50,12 @@ Integer TQelMapList::AddObjectMem(const TQELMapObjectMem& Obj)
   return Count() - 1;
 }
 
+Integer TQelMapList::AddObjectMem(TQELMapObjectMem&& Obj)
+{
+  items_.push_back(std::move(Obj));
+  return Count() - 1;
+}
+
 Integer TQelMapList::AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
                                    std::shared_ptr<TQELMapAdres> AdresData,
                                    std::shared_ptr<ExtraRecord> ExtraData)

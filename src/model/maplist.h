@@ -50,6 +50,8 @@ class TQelMapList {
 
   //! Appends a copy of the record (sharing its references); returns its index, Count()-1.
   Integer AddObjectMem(const TQELMapObjectMem& Obj);
+  //! As above, taking the record's references over instead of sharing them.
+  Integer AddObjectMem(TQELMapObjectMem&& Obj);
   //! Appends a record built from the head `Obj` and the given references. The Adres and
   //! Extra flags follow the references given, so the record is consistent whatever the
   //! head's flags said.

@@ -94,6 +94,33 @@ DetailBytes& sizeBlock(TQELMapObjectMem& Obj, std::size_t size)
   return *Obj.Detail;
 }
 
+// The least and greatest X and Y of the points added, found as MinMaxValue finds them over
+// each axis (the first point sets both; a point lower than the least is not also compared
+// with the greatest), without collecting the points first.
+struct PointRange {
+  Single minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool any = false;
+
+  static void fold(Single v, Single& lo, Single& hi)
+  {
+    if (lo > v)
+      lo = v;
+    else if (hi < v)
+      hi = v;
+  }
+  void add(Single x, Single y)
+  {
+    if (!any) {
+      minX = maxX = x;
+      minY = maxY = y;
+      any = true;
+      return;
+    }
+    fold(x, minX, maxX);
+    fold(y, minY, maxY);
+  }
+};
+
 void setBox(TQELMapObjectMem& Obj, Single minX, Single minY, Single maxX, Single maxY, Single w)
 {
   minX -= w;
@@ -392,17 +419,12 @@ void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureF
       const Integer n = Obj.vertexCount();
       if (n == 0)
         return;
-      std::vector<Single> xs(static_cast<std::size_t>(n));
-      std::vector<Single> ys(static_cast<std::size_t>(n));
+      PointRange r;
       for (Integer i = 0; i < n; ++i) {
         const TQELMapPixel p = Obj.vertex(i);
-        xs[std::size_t(i)] = p.X;
-        ys[std::size_t(i)] = p.Y;
+        r.add(p.X, p.Y);
       }
-      Single minX, maxX, minY, maxY;
-      MinMaxValue(xs, minX, maxX);
-      MinMaxValue(ys, minY, maxY);
-      setBox(Obj, minX, minY, maxX, maxY, w);
+      setBox(Obj, r.minX, r.minY, r.maxX, r.maxY, w);
       return;
     }
     case okText:
@@ -421,21 +443,15 @@ void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureF
     case okGroup: {
       if (!Obj.Members || Obj.Members->Count() == 0)
         return;
-      TQelMapList& members = *Obj.Members;
-      const Integer n = members.Count();
-      std::vector<Single> xs, ys;
-      xs.reserve(std::size_t(n) * 4);
-      ys.reserve(std::size_t(n) * 4);
-      for (Integer i = 0; i < n; ++i) {
-        TQELMapObjectMem& m = members.ref(i);
+      PointRange r;
+      for (TQELMapObjectMem& m : *Obj.Members) {
         RaschetMapObject(m, canvas, fonts);
-        xs.insert(xs.end(), {m.X, m.X1, m.X2, m.X3});
-        ys.insert(ys.end(), {m.Y, m.Y1, m.Y2, m.Y3});
+        r.add(m.X, m.Y);
+        r.add(m.X1, m.Y1);
+        r.add(m.X2, m.Y2);
+        r.add(m.X3, m.Y3);
       }
-      Single minX, maxX, minY, maxY;
-      MinMaxValue(xs, minX, maxX);
-      MinMaxValue(ys, minY, maxY);
-      setBox(Obj, minX, minY, maxX, maxY, w);
+      setBox(Obj, r.minX, r.minY, r.maxX, r.maxY, w);
       return;
     }
     default:

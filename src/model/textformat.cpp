@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -312,7 +313,7 @@ class TextReader {
       return;
     if (options_.recomputeBoxes)  // recurses into group members itself
       RaschetMapObject(*obj, options_.canvas, options_.fonts);
-    objects.AddObjectMem(*obj);
+    objects.AddObjectMem(std::move(*obj));
   }
 
   // ---- errors ----
@@ -595,7 +596,7 @@ class TextReader {
                line);
       }
       if (std::optional<TQELMapObjectMem> member = readObject(depth))
-        list->AddObjectMem(*member);
+        list->AddObjectMem(std::move(*member));
     }
     return list;
   }
