@@ -23,16 +23,23 @@ namespace korvane {
   return out;
 }
 
-//! Reader options of the map: progress through its OnProgress, text labels measured on its
-//! picture's canvas with the options' faces (as RaschetMapObject measures them), the
-//! source named in error messages.
-[[nodiscard]] inline MapReadOptions MapReaderOptions(TKorvane& map, const QString& sourceName)
+//! Sets what every reader of the map is given, in the options of either format: progress
+//! through its OnProgress, text labels measured on its picture's canvas with the options'
+//! faces (as RaschetMapObject measures them), the source named in error messages.
+template <typename ReaderOptions>
+void SetMapReaderHooks(ReaderOptions& o, TKorvane& map, const QString& sourceName)
 {
-  MapReadOptions o;
   o.sourceName = sourceName;
   o.progress = [&map](int position) { map.Progress(position); };
   o.canvas = &map.GetCanvas();
   o.fonts = {map.Options().FontSystem(), map.Options().FontSystem1()};
+}
+
+//! Reader options of the binary file (SetMapReaderHooks).
+[[nodiscard]] inline MapReadOptions MapReaderOptions(TKorvane& map, const QString& sourceName)
+{
+  MapReadOptions o;
+  SetMapReaderHooks(o, map, sourceName);
   return o;
 }
 

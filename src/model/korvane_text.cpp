@@ -21,12 +21,9 @@ void TKorvane::ImportFromText(const QString& FileName)
 {
   BeforeLoad();
   TextImportOptions options = TextImportOptions::forLocale(QLocale());
-  options.sourceName = FileName;
-  options.progress = [this](int position) { Progress(position); };
-  // The boxes are the file's; these measure text labels only for files read with
-  // recomputeBoxes.
-  options.canvas = &GetCanvas();
-  options.fonts = {d->options.FontSystem(), d->options.FontSystem1()};
+  // The boxes are the file's; the canvas and fonts measure text labels only for files read
+  // with recomputeBoxes.
+  SetMapReaderHooks(options, *this, FileName);
 
   // Parsed whole before the map changes: a file that cannot be opened or read leaves the
   // map as it was, rather than emptied or holding the objects read up to the bad line.
