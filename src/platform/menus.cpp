@@ -95,12 +95,8 @@ TMenuItem& TMenuItem::Insert(Integer index, std::unique_ptr<TMenuItem> item)
 
 void TMenuItem::Delete(Integer index)
 {
-  if (index < 0 || index >= Count())
-    raiseMenuIndex(index, *this);
-  // Unlink first so that the item's destruction sees a consistent tree.
-  std::unique_ptr<TMenuItem> gone = std::move(items_[std::size_t(index)]);
-  items_.erase(items_.begin() + index);
-  gone->parent_ = nullptr;
+  // Remove unlinks the item first, so that its destruction sees a consistent tree.
+  const std::unique_ptr<TMenuItem> gone = Remove(&Items(index));
 }
 
 std::unique_ptr<TMenuItem> TMenuItem::Remove(TMenuItem* item)
