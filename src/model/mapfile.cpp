@@ -289,7 +289,10 @@ class EntryReader {
         applyMerge(obj, *merge_);
     }
 
-    RaschetMapObject(obj, options_.canvas, options_.fonts);
+    // A group's box computation recurses into its members, so members are left to the
+    // top-level entry rather than computed once per level above them.
+    if (depth == 0)
+      RaschetMapObject(obj, options_.canvas, options_.fonts);
     into.AddObjectMem(std::move(obj));
   }
 
