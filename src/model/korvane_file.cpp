@@ -131,7 +131,7 @@ void TKorvane::Save()
 {
   SafeFileStream out(d->fileName);
   BeforeSave();
-  WriteMapFile(out, d->header, StreetRecords(d->streets), d->objects);
+  WriteMapFile(out, d->header, d->streets.records(), d->objects);
   // OnAfterSave reports a file that is in place: only after the temporary file replaced it.
   out.commit();
   AfterSave();
@@ -140,7 +140,7 @@ void TKorvane::Save()
 void TKorvane::SaveToStream(TStream& Stream)
 {
   BeforeSave();
-  WriteMapFile(Stream, d->header, StreetRecords(d->streets), d->objects);
+  WriteMapFile(Stream, d->header, d->streets.records(), d->objects);
   AfterSave();
 }
 

@@ -1,27 +1,14 @@
 // What the map's binary-file and text-format bodies share (private to korvane_file.cpp and
-// korvane_text.cpp): the street directory as file records, the reader options of the map,
-// and the guard that keeps Options.mpLocked off while a map is read.
+// korvane_text.cpp): the reader options of the map and the guard that keeps Options.mpLocked
+// off while a map is read.
 #pragma once
-
-#include <vector>
 
 #include <QString>
 
 #include "model/korvane.h"
 #include "model/mapfile.h"
-#include "model/streets.h"
 
 namespace korvane {
-
-//! The directory in its own order, as the writers store it.
-[[nodiscard]] inline std::vector<MapStreet> StreetRecords(const StreetDirectory& streets)
-{
-  std::vector<MapStreet> out;
-  out.reserve(std::size_t(streets.count()));
-  for (Integer i = 0; i < streets.count(); ++i)
-    out.push_back({SmallInt(streets.code(i)), streets.name(i)});
-  return out;
-}
 
 //! Sets what every reader of the map is given, in the options of either format: progress
 //! through its OnProgress, text labels measured on its picture's canvas with the options'

@@ -13,7 +13,7 @@ namespace korvane {
 
 void TKorvane::ExportToText(const QString& FileName)
 {
-  ExportTextFile(FileName, d->header, StreetRecords(d->streets), d->objects,
+  ExportTextFile(FileName, d->header, d->streets.records(), d->objects,
                  TextExportOptions::forLocale(QLocale()));
 }
 

@@ -887,9 +887,7 @@ class TownBuilder {
     h.YWind = Single((y(0) + y(rows_)) / 2 - 384);
     h.StreetCount = directory_.count();
     h.LastCodeStreet = lastCodeStreet_;
-    out.streets.reserve(std::size_t(directory_.count()));
-    for (Integer i = 0; i < directory_.count(); ++i)
-      out.streets.push_back({SmallInt(directory_.code(i)), directory_.name(i)});
+    out.streets = directory_.records();
     out.objects = std::move(objects_);
     return out;
   }

@@ -91,6 +91,15 @@ Integer StreetDirectory::code(Integer i) const
   return static_cast<Integer>(ObjectToInt(list_.Objects(i)));
 }
 
+std::vector<MapStreet> StreetDirectory::records() const
+{
+  std::vector<MapStreet> out;
+  out.reserve(std::size_t(count()));
+  for (Integer i = 0; i < count(); ++i)
+    out.push_back({SmallInt(code(i)), name(i)});
+  return out;
+}
+
 bool StreetDirectory::addStreet(const AnsiString& Name, Integer Code)
 {
   Integer at = -1;

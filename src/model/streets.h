@@ -14,6 +14,7 @@
 //   const Integer pos = streets.FindObjectAdres(objects, -1, FromUtf8("садовая"), "12");
 #pragma once
 
+#include "model/mapfile.h"
 #include "model/maplist.h"
 #include "platform/ansistring.h"
 #include "platform/rtl.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace korvane {
 
@@ -50,6 +52,8 @@ class StreetDirectory {
   bool addStreet(const AnsiString& Name, Integer Code);
   //! Empties the directory.
   void clear() { list_.Clear(); }
+  //! The directory as file records, in its own order, as the writers store it.
+  [[nodiscard]] std::vector<MapStreet> records() const;
 
   // ---- map operations -----------------------------------------------------------------
 
