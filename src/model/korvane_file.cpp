@@ -114,8 +114,8 @@ void TKorvane::MergeFromStream(Single DX, Single DY, TStream& Stream)
   // Appended positions follow every existing one, so entering them one by one leaves the
   // index as a full re-index would.
   const Integer first = d->objects.Count();
-  for (const TQELMapObjectMem& obj : content.objects)
-    d->objects.AddObjectMem(obj);
+  for (TQELMapObjectMem& obj : content.objects)
+    d->objects.AddObjectMem(std::move(obj));  // the parsed list is not used again
   for (Integer i = first; i < d->objects.Count(); ++i)
     d->index.AddObject(i);  // nothing while the index is off
   AllMinMax();
