@@ -91,7 +91,6 @@ constexpr int kRecExtra = 50;
 static_assert(kRecCentreX == kRecReserved + int(std::tuple_size_v<decltype(TQELMapObject::Reserved)>));
 static_assert(kRecExtra + 1 == kObjectRecordSize);
 
-constexpr int kVertexSize = 8;
 constexpr int kTextAngle = 8;  // offset of Angle in the stored text block
 
 //! Whether Count means something for the kind (vertices, bytes or members).
@@ -103,7 +102,7 @@ constexpr int kTextAngle = 8;  // offset of Angle in the stored text block
   if (count <= 0)
     return 0;
   if (IsVertexKind(tag))
-    return std::int64_t(count) * kVertexSize;
+    return std::int64_t(count) * kVertexRecordSize;
   if (tag == okText || tag == okBitmap || tag == okZametka)
     return count;
   return 0;
@@ -215,11 +214,11 @@ void convertLegacyEllipse(TQELMapObjectMem& obj)
 {
   const TQELMapPixel a = obj.vertex(0);
   const TQELMapPixel c = obj.vertex(1);
-  auto block = std::make_shared<DetailBytes>(4 * kVertexSize);
+  auto block = std::make_shared<DetailBytes>(4 * kVertexRecordSize);
   const TQELMapPixel corners[4] = {{a.X, a.Y}, {c.X, a.Y}, {c.X, c.Y}, {a.X, c.Y}};
   for (int i = 0; i < 4; ++i) {
-    put<Single>(block->data() + i * kVertexSize, corners[i].X);
-    put<Single>(block->data() + i * kVertexSize + 4, corners[i].Y);
+    put<Single>(block->data() + i * kVertexRecordSize, corners[i].X);
+    put<Single>(block->data() + i * kVertexRecordSize + 4, corners[i].Y);
   }
   obj.Detail = std::move(block);
   obj.Count = 4;

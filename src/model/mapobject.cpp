@@ -20,7 +20,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr std::size_t kVertexBytes = 8;
 
 // Stored text block offsets.
 constexpr std::size_t kTextX = 0, kTextY = 4, kTextAngle = 8, kTextFont = 12, kTextSize = 13,
@@ -57,8 +56,8 @@ void store(Byte* p, T v)
 
 void writeVertex(DetailBytes& block, std::size_t i, Single X, Single Y)
 {
-  store(block.data() + i * kVertexBytes, X);
-  store(block.data() + i * kVertexBytes + 4, Y);
+  store(block.data() + i * std::size_t(kVertexRecordSize), X);
+  store(block.data() + i * std::size_t(kVertexRecordSize) + 4, Y);
 }
 
 // The vertex count the changing operations work from. A block shorter than Count (shortened
@@ -67,8 +66,8 @@ void writeVertex(DetailBytes& block, std::size_t i, Single X, Single Y)
 [[nodiscard]] std::size_t prepareVertices(TQELMapObjectMem& Obj)
 {
   const auto n = static_cast<std::size_t>(std::max<Integer>(Obj.Count, 0));
-  if (Obj.Detail->size() < n * kVertexBytes)
-    Obj.Detail->resize(n * kVertexBytes);
+  if (Obj.Detail->size() < n * std::size_t(kVertexRecordSize))
+    Obj.Detail->resize(n * std::size_t(kVertexRecordSize));
   return n;
 }
 
@@ -180,14 +179,14 @@ Integer TQELMapObjectMem::vertexCount() const
 {
   if (!Detail || Count <= 0)
     return 0;
-  return static_cast<Integer>(std::min<std::size_t>(std::size_t(Count), Detail->size() / kVertexBytes));
+  return static_cast<Integer>(std::min<std::size_t>(std::size_t(Count), Detail->size() / std::size_t(kVertexRecordSize)));
 }
 
 TQELMapPixel TQELMapObjectMem::vertex(Integer i) const
 {
   if (i < 0 || i >= vertexCount())
     return {};
-  const Byte* p = Detail->data() + std::size_t(i) * kVertexBytes;
+  const Byte* p = Detail->data() + std::size_t(i) * std::size_t(kVertexRecordSize);
   return {load<Single>(p), load<Single>(p + 4)};
 }
 
@@ -206,11 +205,11 @@ void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY)
     return;
   DetailBytes& block = *Obj.Detail;
   auto shift = [&](std::size_t i) {
-    const Byte* p = block.data() + i * kVertexBytes;
+    const Byte* p = block.data() + i * std::size_t(kVertexRecordSize);
     writeVertex(block, i, load<Single>(p) + DX, load<Single>(p + 4) + DY);
   };
   if (Obj.Tag == okText || Obj.Tag == okZametka) {
-    if (block.size() >= kVertexBytes)
+    if (block.size() >= std::size_t(kVertexRecordSize))
       shift(0);
   } else if (IsVertexKind(Obj.Tag)) {
     // Only whole points inside the block: one shorter than its Count claims is shifted as
@@ -282,7 +281,7 @@ void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool
     return;
   // Without a block the first vertex is created, whatever Index asked for.
   if (!Obj.Detail) {
-    Obj.Detail = std::make_shared<DetailBytes>(kVertexBytes);
+    Obj.Detail = std::make_shared<DetailBytes>(std::size_t(kVertexRecordSize));
     writeVertex(*Obj.Detail, 0, X, Y);
     Obj.Count = 1;
     return;
@@ -292,7 +291,7 @@ void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool
   const std::size_t n = prepareVertices(Obj);
   if (std::size_t(Index) >= n) {
     // Past the end: exactly one vertex is appended, at the new last position.
-    Obj.Detail->resize((n + 1) * kVertexBytes);
+    Obj.Detail->resize((n + 1) * std::size_t(kVertexRecordSize));
     writeVertex(*Obj.Detail, n, X, Y);
     Obj.Count = static_cast<Integer>(n + 1);
     return;
@@ -312,8 +311,8 @@ void DetailInsCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool
   const std::size_t n = prepareVertices(Obj);
   const std::size_t at = std::clamp<std::size_t>(std::size_t(std::max<Integer>(Index, 0)), 0, n);
   DetailBytes& block = *Obj.Detail;
-  block.insert(block.begin() + std::ptrdiff_t(at * kVertexBytes), kVertexBytes, Byte(0));
-  block.resize((n + 1) * kVertexBytes);
+  block.insert(block.begin() + std::ptrdiff_t(at * std::size_t(kVertexRecordSize)), std::size_t(kVertexRecordSize), Byte(0));
+  block.resize((n + 1) * std::size_t(kVertexRecordSize));
   writeVertex(block, at, X, Y);
   Obj.Count = static_cast<Integer>(n + 1);
 }
@@ -333,9 +332,9 @@ void DetailDelCoo(TQELMapObjectMem& Obj, Integer Index, bool mpLocked)
   }
   const std::size_t n = prepareVertices(Obj);
   DetailBytes& block = *Obj.Detail;
-  const auto from = block.begin() + std::ptrdiff_t(std::size_t(Index) * kVertexBytes);
-  block.erase(from, from + kVertexBytes);
-  block.resize((n - 1) * kVertexBytes);
+  const auto from = block.begin() + std::ptrdiff_t(std::size_t(Index) * std::size_t(kVertexRecordSize));
+  block.erase(from, from + std::size_t(kVertexRecordSize));
+  block.resize((n - 1) * std::size_t(kVertexRecordSize));
   Obj.Count = static_cast<Integer>(n - 1);
 }
 

@@ -88,6 +88,7 @@ struct TQELMapAdres {
   friend bool operator==(const TQELMapAdres&, const TQELMapAdres&) = default;
 };
 
+inline constexpr int kVertexRecordSize = 8;  //!< one vertex in a detail block: X, Y
 inline constexpr int kAdresRecordSize = 18;
 inline constexpr int kExtraRecordSize = 51;
 inline constexpr int kTextBlockHeader = 21;  //!< bytes before the characters
