@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "model/sampletown.h"

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/korvane_types.h"
 #include "model/mapfile.h"
 #include "model/mapindex.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "platform/rtl.h"
 
 namespace korvane {

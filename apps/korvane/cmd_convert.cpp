@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 
 namespace korvane {
 namespace {

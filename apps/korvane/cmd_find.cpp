@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/ansistring.h"

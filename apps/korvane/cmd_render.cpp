@@ -15,7 +15,7 @@
 #include <cmath>
 #include <optional>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "platform/bitmap.h"
 #include "view/mapview.h"
 #include "view/paintpipeline.h"

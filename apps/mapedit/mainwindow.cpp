@@ -22,7 +22,7 @@
 #include <cmath>
 #include <exception>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "platform/ansistring.h"
 #include "platform/dialogs.h"
 #include "platform/keys.h"

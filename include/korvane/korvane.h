@@ -8,7 +8,7 @@
 #include "model/categories.h"
 #include "model/options.h"
 #include "model/korvane_types.h"
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "view/myimage.h"
 #include "view/mapview.h"
 #include "model/mapobject.h"

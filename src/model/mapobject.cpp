@@ -9,7 +9,7 @@
 
 #include "model/maplist.h"
 #include "platform/canvas.h"
-#include "view/maptools.h"
+#include "geometry/geometry.h"
 
 namespace korvane {
 

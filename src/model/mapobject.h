@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "geometry/point.h"
 #include "platform/ansistring.h"
 #include "platform/rtl.h"
 
@@ -49,13 +50,6 @@ struct TQELMapPixel {
   Single X = 0;
   Single Y = 0;
   friend bool operator==(const TQELMapPixel&, const TQELMapPixel&) = default;
-};
-
-//! A map point passed to and from map operations.
-struct TQelMapPoint {
-  Single X = 0;
-  Single Y = 0;
-  friend bool operator==(const TQelMapPoint&, const TQelMapPoint&) = default;
 };
 
 //! A text label as passed around (the stored block's fields plus the text).

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/streets.h"
 #include "platform/streams.h"

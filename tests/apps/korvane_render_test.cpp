@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "platform/bitmap.h"

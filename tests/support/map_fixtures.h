@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"

@@ -1,7 +1,7 @@
 // TKorvane hit testing: forwards to the box test, the shape tests and the HitTester over the
 // map's list, index and view.
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
 
 namespace korvane {
 

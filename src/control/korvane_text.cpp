@@ -4,9 +4,9 @@
 // and that locale's separator, so a file reads back under any locale.
 #include <QLocale>
 
-#include "model/korvane.h"
-#include "model/korvane_files_p.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_files_p.h"
+#include "control/korvane_p.h"
 #include "model/textformat.h"
 
 namespace korvane {

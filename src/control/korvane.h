@@ -38,7 +38,7 @@
 #include "platform/ansistring.h"
 #include "platform/controls.h"
 #include "platform/rtl.h"
-#include "view/maptools.h"
+#include "geometry/geometry.h"
 #include "view/myimage.h"
 
 namespace korvane {

@@ -1,8 +1,8 @@
 // TKorvane viewport: thin forwards to MapView, plus what a view change sets off on the
 // control (the change-of-scale event, the redraw flag, the overview frame, the rebuild
 // and the repaint). The header mirrors Scale, XWind and YWind after every change.
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
 
 namespace korvane {
 

@@ -6,8 +6,9 @@
 
 #include <QDate>
 
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
+#include "view/maptools.h"
 #include "platform/stringlist.h"
 
 namespace korvane {

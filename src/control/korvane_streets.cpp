@@ -1,7 +1,7 @@
 // TKorvane street directory: forwards to StreetDirectory. The header holds the counter of
 // the next street code; searches look at the map's top-level objects.
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
 
 namespace korvane {
 

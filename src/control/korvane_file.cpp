@@ -8,9 +8,9 @@
 // has not.
 #include <utility>
 
-#include "model/korvane.h"
-#include "model/korvane_files_p.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_files_p.h"
+#include "control/korvane_p.h"
 #include "model/mapfile.h"
 #include "platform/dialogs.h"
 #include "platform/streams.h"

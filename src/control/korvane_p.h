@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "model/categories.h"
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/korvane_types.h"
 #include "model/mapfile.h"
 #include "model/mapindex.h"
@@ -23,7 +23,7 @@
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
 #include "platform/timers.h"
-#include "view/korvane_paint_parts.h"
+#include "control/korvane_hosts_p.h"
 #include "view/mapview.h"
 
 namespace korvane {

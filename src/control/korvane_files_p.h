@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "model/korvane.h"
+#include "control/korvane.h"
 #include "model/mapfile.h"
 
 namespace korvane {

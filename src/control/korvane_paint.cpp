@@ -5,8 +5,8 @@
 // the guards.
 #include <algorithm>
 
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
 
 namespace korvane {
 

@@ -1,7 +1,7 @@
 // Tests of the map control's paint pipeline as the host sees it: rebuilds of the picture,
 // rectangle rebuilds and their clip, the window paint, the switches, the guards, the setters
 // that rebuild, hit testing through the control and the mouse enter/leave events.
-#include "model/korvane.h"
+#include "control/korvane.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "icons/qelicon.h"
 #include "icons/qeliconlist.h"
-#include "model/korvane_parts.h"
+#include "control/korvane_p.h"
 #include "platform/bitmap.h"
 #include "platform/bmpcodec.h"
 #include "platform/streams.h"

@@ -1,7 +1,7 @@
 // TKorvane note icons: the built-in collection, the link to an external one and the picture
 // lookup with its missing-icon answer.
-#include "model/korvane.h"
-#include "model/korvane_parts.h"
+#include "control/korvane.h"
+#include "control/korvane_p.h"
 
 #include <string_view>
 #include <utility>

@@ -1,7 +1,7 @@
 // Tests of the map control's files: loading, merging, saving, the header alone and the text
 // format, at the level of the map (events, progress, the lock rule, the view, streets), and
 // that bad input or a failed save leaves the map and the previous file exactly as they were.
-#include "model/korvane.h"
+#include "control/korvane.h"
 
 #include <gtest/gtest.h>
 

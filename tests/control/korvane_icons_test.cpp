@@ -1,6 +1,6 @@
 // Tests of the map control's note icons: the built-in "Default" library, the missing-icon
 // answer, the link to an external collection and the detaching of either side.
-#include "model/korvane.h"
+#include "control/korvane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the map control's core: a new map's state and options, the option notifications,
 // navigation through the edit buffer, the extent, categories and the filter, clearing,
 // finding by identifier, the spatial index switches, the instrument and the view forwards.
-#include "model/korvane.h"
+#include "control/korvane.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/korvane_parts.h"
+#include "control/korvane_p.h"
 #include "platform/stringlist.h"
 
 namespace korvane {

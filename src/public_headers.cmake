@@ -1,0 +1,30 @@
+# The installed headers: the umbrella header include/korvane/korvane.h and every header it
+# includes (tools/check_layers.py checks that this list matches). Paths below src/.
+set(KORVANE_PUBLIC_HEADERS
+  control/korvane.h
+  geometry/geometry.h
+  geometry/point.h
+  icons/qelicon.h
+  icons/qeliconlist.h
+  model/categories.h
+  model/korvane_types.h
+  model/mapfile.h
+  model/mapindex.h
+  model/maplist.h
+  model/mapobject.h
+  model/options.h
+  model/streets.h
+  platform/ansistring.h
+  platform/bitmap.h
+  platform/canvas.h
+  platform/controls.h
+  platform/cursors.h
+  platform/dialogs.h
+  platform/graphics.h
+  platform/keys.h
+  platform/rtl.h
+  platform/streams.h
+  platform/stringlist.h
+  view/mapview.h
+  view/myimage.h
+)
