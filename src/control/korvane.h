@@ -1,22 +1,25 @@
 // TKorvane: the city-map control a host places on a form. It is a thin facade: the state
-// lives in subsystems held by value in the private TKorvane::Parts (korvane_parts.h), and
-// the methods below forward to them and perform the side effects (events, the redraw flag,
-// the rebuild of the picture, the repaint). The bodies live in the folder of the subsystem
-// they belong to:
+// lives in small structs and subsystems held by value in the private TKorvane::Parts
+// (korvane_p.h), and the methods below forward to them and perform the side effects (events
+// and the two tails: viewChanged for a moved or zoomed view, dataChanged for changed map
+// data). The control has a folder of its own on top of the subsystems it joins, so that the
+// model, the view and the others never depend on it. Each section below names the file that
+// holds its bodies:
 //
-//   src/model/korvane_core.cpp     construction, options, instrument, navigation, extent,
-//                                  categories and filter, clearing, find, details, geometry,
-//                                  spatial index, plain properties, events
-//   src/model/korvane_streets.cpp  street directory and address search
-//   src/model/korvane_file.cpp     binary map file: load, merge, save, header alone
-//   src/model/korvane_text.cpp     text interchange format: export and import
-//   src/view/korvane_view.cpp      viewport: scale, origin, transforms, client size
-//   src/view/korvane_paint.cpp     paint pipeline: preparation, rebuilds, window paint
-//   src/view/korvane_hittest.cpp   hit testing
-//   src/icons/korvane_icons.cpp    note icons: the built-in and the external collection
-//
-// A later subsystem adds its declarations to its section below, its state to Parts and its
-// bodies to a korvane_<subsystem>.cpp of its own folder.
+//   korvane_core.cpp       construction, options, header fields, object list and index,
+//                          instrument, extent, categories and filter, clearing and finding,
+//                          details and geometry, events, the tails
+//   korvane_file.cpp       binary map file: load, merge, save, header alone
+//   korvane_text.cpp       text interchange format: export and import
+//   korvane_edit.cpp       the edit buffer and navigation through the list
+//   korvane_view.cpp       viewport: scale, origin, transforms, client size
+//   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
+//   korvane_hittest.cpp    hit testing
+//   korvane_selection.cpp  selection
+//   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
+//   korvane_streets.cpp    street directory and address search
+//   korvane_icons.cpp      note icons: the built-in and the external collection
+//   korvane_overview.cpp   overview window
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -48,9 +51,7 @@ class StreetDirectory;
 class TBitmap;
 class TQelHugeBitmap;
 class TQelIcon;
-struct PaintSettings;
-struct PictureBackground;
-struct PrepareSettings;
+struct RenderSettings;
 class TStream;
 class TPicture;
 class TQelMapIndex;
@@ -86,11 +87,11 @@ class TKorvane : public TMyImage {
   Q_PROPERTY(int TimerInterval READ GetTimerInterval WRITE SetTimerInterval)
 
  public:
-  // ---- construction ---------------------------------------------------------------------
+  // ---- construction (korvane_core.cpp) --------------------------------------------------------
   explicit TKorvane(QWidget* Owner = nullptr);
   ~TKorvane() override;
 
-  // ---- options --------------------------------------------------------------------------
+  // ---- options (korvane_core.cpp) -------------------------------------------------------------
   //! The map's options; their change notification calls ChangeOptions.
   [[nodiscard]] tQelMapOptions& Options();
   [[nodiscard]] const tQelMapOptions& Options() const;
@@ -99,7 +100,7 @@ class TKorvane : public TMyImage {
   //! The options' change notification: mark for redraw, rebuild the picture, repaint.
   virtual void ChangeOptions();
 
-  // ---- map header and files -------------------------------------------------------------
+  // ---- map header and files (korvane_core.cpp, korvane_file.cpp, korvane_text.cpp) ------------
   //! The header; Scale, XWind and YWind in it always equal the view's.
   [[nodiscard]] const TQelMapHeader& Header() const;
   //! The header's object count (the number of top-level objects).
@@ -145,7 +146,7 @@ class TKorvane : public TMyImage {
   //! Replaces the map with the text file's; fires OnBeforeLoad, OnProgress, OnAfterLoad.
   void ImportFromText(const QString& FileName);
 
-  // ---- object list and spatial index ------------------------------------------------------
+  // ---- object list and spatial index (korvane_core.cpp) ---------------------------------------
   [[nodiscard]] const TQelMapList& Objects() const;
   [[nodiscard]] const TQelMapIndex& MapIndex() const;
   [[nodiscard]] bool UseIndex() const;
@@ -157,14 +158,14 @@ class TKorvane : public TMyImage {
   //! 100, and sizes the index cannot lay out, are refused: the cell size stays.
   void SetIndexSize(Integer Value);
 
-  // ---- instrument -----------------------------------------------------------------------
+  // ---- instrument (korvane_core.cpp) ----------------------------------------------------------
   [[nodiscard]] TInstrument GetInstrument() const;
   [[nodiscard]] TInstrument Instrument() const { return GetInstrument(); }
   //! Leaving the measure or region instruments empties their points; the cursor becomes
   //! the lens for iLinza, else the default; fires OnChangeInstrument.
   void SetInstrument(TInstrument Value);
 
-  // ---- navigation and the edit buffer ---------------------------------------------------
+  // ---- navigation and the edit buffer (korvane_edit.cpp) --------------------------------------
   //! The object being created or edited.
   [[nodiscard]] TQELMapObjectMem& TekObject();
   [[nodiscard]] const TQELMapObjectMem& TekObject() const;
@@ -193,9 +194,8 @@ class TKorvane : public TMyImage {
   [[nodiscard]] bool MapEof() const;
   //! The client rectangle of an object with room for its handles, clipped to the control.
   void GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect);
-  // AppendObject, PostObject, DeleteObject, CloneObject ... are added here.
 
-  // ---- map extent -----------------------------------------------------------------------
+  // ---- map extent (korvane_core.cpp) ----------------------------------------------------------
   [[nodiscard]] const MapExtent& Extent() const;
   [[nodiscard]] Single MinX() const;
   [[nodiscard]] Single MinY() const;
@@ -206,7 +206,7 @@ class TKorvane : public TMyImage {
   //! Widens the extent by every top-level object; an empty list resets it to zeros.
   void AllMinMax();
 
-  // ---- categories and the filter --------------------------------------------------------
+  // ---- categories and the filter (korvane_core.cpp) -------------------------------------------
   //! Fills Strings with the 39 categories, each with its code as the item's object.
   void Initkateg(TStrings& Strings) const;
   [[nodiscard]] Integer GetNomerKategoria(const TStrings& Strings, Integer Code) const;
@@ -219,7 +219,7 @@ class TKorvane : public TMyImage {
   //! Switches the filter; drops the selection flag, rebuilds and repaints.
   void SetFilter(bool Value);
 
-  // ---- clearing and finding -------------------------------------------------------------
+  // ---- clearing and finding (korvane_core.cpp) ------------------------------------------------
   //! Removes every object and empties the map; the extent, NomerEdit and SelectedObject
   //! stay as they are.
   void MapClear();
@@ -227,7 +227,7 @@ class TKorvane : public TMyImage {
   //! OnAfterFind with the outcome.
   Integer FindObjectID(Integer ID);
 
-  // ---- object details and geometry ------------------------------------------------------
+  // ---- object details and geometry (korvane_core.cpp) -----------------------------------------
   // Each changing operation does nothing to a locked object while Options.mpLocked is on.
   void DetailGetCoo(const TQELMapObjectMem& Obj, Integer Index, Single& X, Single& Y) const;
   void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y) const;
@@ -266,7 +266,7 @@ class TKorvane : public TMyImage {
   void KorvaneEllipse(TCanvas& Canvas, Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3,
                       Integer Y3, Integer X4, Integer Y4) const;
 
-  // ---- viewport -------------------------------------------------------------------------
+  // ---- viewport (korvane_view.cpp) ------------------------------------------------------------
   [[nodiscard]] const MapView& ViewState() const;
   [[nodiscard]] Integer Scale() const;
   [[nodiscard]] Integer GetScale() const { return Scale(); }
@@ -309,7 +309,7 @@ class TKorvane : public TMyImage {
   //! The control's client rectangle.
   [[nodiscard]] TRect DestRect() const override;
 
-  // ---- painting -------------------------------------------------------------------------
+  // ---- painting (korvane_paint.cpp) -----------------------------------------------------------
   //! Set whenever the picture must be rebuilt before the next paint.
   [[nodiscard]] bool RedrawNeeded() const;
   void SetRedrawNeeded(bool Value);
@@ -376,15 +376,8 @@ class TKorvane : public TMyImage {
   [[nodiscard]] static Integer GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const AnsiString& Text);
   //! The tiled background raster; none until one is attached.
   [[nodiscard]] TQelHugeBitmap* ScanMap() const;
-  // The overlays of the window paint, drawn in this order after the picture is copied.
-  // Each draws nothing until its instrument or feedback exists.
-  virtual void PaintMeasure();
-  virtual void PaintRegion();
-  virtual void Napravl();
-  virtual void PaintFocusObject();
-  virtual void PaintSelectLinza();
 
-  // ---- hit testing ----------------------------------------------------------------------
+  // ---- hit testing (korvane_hittest.cpp) ------------------------------------------------------
   //! The object's box may be visible in RectView; false for a position outside List.
   [[nodiscard]] bool TestObject(const TQelMapList& List, Integer Index) const;
   //! Fills Found with the objects under the map point that pass the filter, in drawing
@@ -399,28 +392,32 @@ class TKorvane : public TMyImage {
   //! The hits of the last FindObject.
   [[nodiscard]] const std::vector<Integer>& Found() const;
 
-  // ---- selection ------------------------------------------------------------------------
+  // ---- selection (korvane_selection.cpp) ------------------------------------------------------
   [[nodiscard]] bool SelectedObject() const;
   void SetSelectedObject(bool Value);
   //! List positions of the selected objects.
   [[nodiscard]] std::vector<Integer>& SelectedObjects();
-  // Grouping, z-order and alignment are added here.
 
-  // ---- measurement, region, lens and find feedback ---------------------------------------
+  // ---- measurement, region, lens and find feedback (korvane_overlays.cpp) ---------------------
   //! The scale the locating operations zoom to.
   [[nodiscard]] Integer ScaleFind() const;
   void SetScaleFind(Integer Value);
   [[nodiscard]] std::vector<TQelMapPoint>& MeasurePoints();
   [[nodiscard]] std::vector<TQelMapPoint>& RegionPoints();
-  // AfterRegion, GetRegionObjects, Blink, LocateObject, PaintMeasure, PaintRegion,
-  // Napravl and PaintSelectLinza are added here.
+  // The overlays of the window paint, drawn in this order after the picture is copied:
+  // the measuring line, the region outline, the guide lines, the handles of the selection,
+  // the lens frame. Each draws nothing yet.
+  virtual void PaintMeasure();
+  virtual void PaintRegion();
+  virtual void Napravl();
+  virtual void PaintFocusObject();
+  virtual void PaintSelectLinza();
 
-  // ---- cursors, handles and scrolling ---------------------------------------------------
+  // ---- cursors, handles and scrolling (korvane_overlays.cpp) ----------------------------------
   //! Sets the control's cursor through OnCursorChange (the handler may change it).
   void ChangeCursor(TCursor Value);
-  // SetCursorResize, Scrolling, PaintFocusObject ... are added here.
 
-  // ---- street directory and address search ------------------------------------------------
+  // ---- street directory and address search (korvane_streets.cpp) ------------------------------
   [[nodiscard]] const StreetDirectory& Streets() const;
   //! The code of Name (trimmed, upper-cased), adding the street when it is new; -1 for a
   //! blank name.
@@ -437,10 +434,7 @@ class TKorvane : public TMyImage {
   void OptimizeStreet();
   void GetStreetList(TStrings& Strings) const;
 
-  // ---- editing, undo ------------------------------------------------------------------------
-  // The edit operations, transforms and the undo journal are added here.
-
-  // ---- icons ------------------------------------------------------------------------------
+  // ---- icons (korvane_icons.cpp) --------------------------------------------------------------
   //! The picture of a note from the active icon collection (QelMapIcon, else the built-in
   //! one); the missing-icon bitmap when the library or the icon is not there or its data
   //! cannot be decoded. Valid until the next GetIcon.
@@ -455,18 +449,11 @@ class TKorvane : public TMyImage {
   //! What GetIcon answers for a picture it cannot find: red, reading "Error!".
   [[nodiscard]] const TBitmap& MissingIcon() const;
 
-  // ---- overview, raster and linked maps -------------------------------------------------
+  // ---- overview, raster and linked maps (korvane_overview.cpp) --------------------------------
   //! Redraws the overview window's frame; nothing while no overview is attached.
   void BorderSmallPreview();
-  // SmallView, ScanMap, MainKorvane and LinkRefreshData are added here.
 
-  // ---- printing and export ----------------------------------------------------------------
-  // PrinterSettings and the print and metafile operations are added here.
-
-  // ---- property frame ---------------------------------------------------------------------
-  // KorvaneProperty and SetKorvaneProperty are added here.
-
-  // ---- events ---------------------------------------------------------------------------
+  // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
   TProgressEvent OnProgress;
@@ -512,35 +499,37 @@ class TKorvane : public TMyImage {
   //! Fires OnChangeScale.
   void ChangScale();
 
-  // ---- control handlers -----------------------------------------------------------------
+  // ---- control handlers (korvane_view.cpp) ----------------------------------------------------
   void Resize() override;
 
  private:
   struct Parts;
   friend struct TKorvaneTestAccess;  // tests build small maps without the file and edit code
 
-  //! What a change asks for after its value is stored.
-  enum class Redraw : Byte { Full };
-  //! Full: set the redraw flag, rebuild the picture (Risovan), repaint.
-  void changed(Redraw what);
+  // The tails of a change, called once its value is stored.
+  enum class ViewChange : Byte { Origin, Scale };
+  //! The view moved or zoomed: OnChangeScale for a new scale, then the redraw flag, the
+  //! overview frame, the rebuild and the repaint.
+  void viewChanged(ViewChange what);
+  //! The map's data changed: the whole picture is rebuilt and repainted.
+  void dataChanged();
+  //! What the picture shows changed (options, background, filter): rebuild and repaint.
+  void pictureChanged();
+  //! Rebuilds the picture when it is due and repaints the window (overlay settings).
+  void refreshWindow();
+  //! The header with Scale, XWind and YWind taken from the view.
+  [[nodiscard]] TQelMapHeader& currentHeader() const;
   //! The view with the control's current client size (a hidden control may have been
   //! resized by a layout without a resize notice yet).
   [[nodiscard]] MapView& liveView();
-  //! The common tail of every zoom: OnChangeScale, redraw flag, overview frame, rebuild,
-  //! repaint.
-  void scaleChanged();
-  //! Copies Scale, XWind and YWind of the view into the header.
-  void syncHeaderView();
   //! Removes every object and resets the header and lists (MapClear's data steps).
   void clearMapData();
   //! The built-in icon collection, loaded from the package; the built-in one is active.
   void createIcons();
   //! The built-in collection made active, cleared and freed; the external one unlinked.
   void releaseIcons();
-  //! What the painter and the preparation read from the options, for the screen.
-  [[nodiscard]] PaintSettings paintSettings() const;
-  [[nodiscard]] PrepareSettings prepareSettings() const;
-  [[nodiscard]] PictureBackground pictureBackground() const;
+  //! What a drawing of this map reads from its options and settings, for the screen.
+  [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).
   void sizePicture();
   //! The five overlays of the window paint, in their order.

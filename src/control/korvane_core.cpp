@@ -36,13 +36,10 @@ QString trimBlanks(const QString& s)
 // ---- construction -------------------------------------------------------------------------
 TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>())
 {
-  // 1. The base control paints its whole client area itself (opaque).
-  // 2. The missing-icon bitmap is made with the icon collection.
-  // 3. The list of linked maps belongs to the linked maps; the printing state to printing.
-  d->instrument = iPick;
-  // 4. The printer settings are created with the printing engine.
+  // The values a new map starts with are the initialisers of Parts and its structs
+  // (korvane_p.h) and of the options; the steps below are what needs the control itself.
 
-  // 5. Options: the faces are set with the notification off, the rest afterwards.
+  // Options: the faces are set with the notification off, the rest afterwards.
   d->options.OnChange = [this] { ChangeOptions(); };
   d->options.SetNotify(false);
   d->options.SetFontSystem(FromUtf8("Arial Cyr"));
@@ -54,66 +51,33 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   d->options.SetBorderSelectedObject(true);
   d->options.SetUndoLevels(20);
 
-  // 6. The text label and note dialogs are created with the dialogs; Grass starts empty.
-
-  // 7. The blink timer runs from the start; its handler is Blink of the find feedback.
+  // The blink timer runs from the start.
   d->blinkTimer.SetInterval(750);
   d->blinkTimer.SetEnabled(true);
 
-  // 8. The header: zeros, the view at the origin at 100 %, today's date.
-  d->header = {};
+  // The header: the view at the origin at 100 %, today's date.
   d->header.Scale = 100;
   d->header.Data = today();
   d->view.restoreState(100, 0, 0);
 
-  // 9. The spatial index over the object list (inactive); no main map yet (linked maps).
+  // The spatial index over the object list (inactive) reports the cell size it took.
   d->indexSize = d->index.SizeX();
 
   // The painter, the pipeline and the hit tester ask the control through this adapter.
   d->hosts.attach(*this);
 
-  // 10. The 65 plane lists exist empty. 11. The street directory exists empty; its change
-  // notice goes to the linked-map refresh. 12. The context menus come with the context menu.
-
-  // 13. Edit buffer empty, drawing defaults.
-  d->edit.NomerEdit = -1;
-  d->backgroundColor = clGreen;
-  d->edit.TekObjectActive = false;
-  d->selectedObject = false;
-  d->guideColor = clSilver;
-  d->guideStepX = 50;
-  d->guideStepY = 50;
-
-  // 14. The map's cursors and the scroll-mark bitmap are registered with the cursors.
-
-  // 15. The picture's bitmap takes the control's size; the work bitmap starts empty.
+  // The picture's bitmap takes the control's size; the work bitmap starts empty.
   d->view.setClientSize(ClientWidth(), ClientHeight());
   Picture().Bitmap().SetHeight(ClientHeight());
   Picture().Bitmap().SetWidth(ClientWidth());
 
-  // 16. What appended objects and new labels start with.
-  d->edit.TekPen = {clWhite, 0, 0, 0};
-  d->edit.TekBrush = {clBlack, 1};
-  d->edit.DefaultText = {0, 0, 0, 0, 10, {}};
-
-  // 17. No measuring or region points.
-  d->measurePoints.clear();
-  d->regionPoints.clear();
-
-  // 18. Guide lines and editing on. (Our bitmaps are always device-independent.)
+  // Guide lines and editing on; the filter off with every bit clear.
   d->options.SetmpGuideLines(true);
   d->options.SetmpEdit(true);
-
-  // 19. Everything drawn anew; the filter off with every bit clear.
-  d->redrawNeeded = true;
   ClearFilter(false);
   SetFilter(false);
-  d->minZametka = 1;
-  d->scaleFind = 800;
-  // The hit-test results and the selection start empty with their subsystems.
 
-  // 20. Keeping this map's own index, list, streets and header aside is the linked maps'.
-  // 21. The built-in icon collection ("ICON" of type "ICONLIB"); no external one.
+  // The built-in icon collection ("ICON" of type "ICONLIB") last; no external one.
   createIcons();
 }
 
@@ -121,8 +85,6 @@ TKorvane::~TKorvane()
 {
   // The built-in collection goes first, then the link to an external one.
   releaseIcons();
-  // Detaching from the icon collections, the overview, the property frame and the linked
-  // maps is done by those subsystems before this point.
   d->blinkTimer.SetEnabled(false);
   d->blinkTimer.OnTimer = nullptr;
   // MapClear without its rebuild and repaint: the control is going away.
@@ -131,20 +93,37 @@ TKorvane::~TKorvane()
   d.reset();
 }
 
-// ---- redraw helper ---------------------------------------------------------------------------
-void TKorvane::changed(Redraw what)
+// ---- the tails of a change ---------------------------------------------------------------------
+void TKorvane::viewChanged(ViewChange what)
 {
-  switch (what) {
-    case Redraw::Full:
-      d->redrawNeeded = true;
-      Risovan();
-      Repaint();
-      break;
-  }
+  if (what == ViewChange::Scale)
+    ChangScale();
+  d->settings.redrawNeeded = true;
+  BorderSmallPreview();
+  refreshWindow();
 }
 
-bool TKorvane::RedrawNeeded() const { return d->redrawNeeded; }
-void TKorvane::SetRedrawNeeded(bool Value) { d->redrawNeeded = Value; }
+void TKorvane::dataChanged() { pictureChanged(); }
+
+void TKorvane::pictureChanged()
+{
+  d->settings.redrawNeeded = true;
+  refreshWindow();
+}
+
+void TKorvane::refreshWindow()
+{
+  Risovan();
+  Repaint();
+}
+
+TQelMapHeader& TKorvane::currentHeader() const
+{
+  d->header.Scale = d->view.scale();
+  d->header.XWind = d->view.xWind();
+  d->header.YWind = d->view.yWind();
+  return d->header;
+}
 
 // ---- options ---------------------------------------------------------------------------------
 tQelMapOptions& TKorvane::Options() { return d->options; }
@@ -156,13 +135,10 @@ void TKorvane::SetOptions(const tQelMapOptions& Value)
   ChangeOptions();
 }
 
-void TKorvane::ChangeOptions()
-{
-  changed(Redraw::Full);
-}
+void TKorvane::ChangeOptions() { pictureChanged(); }
 
 // ---- header and files ------------------------------------------------------------------------
-const TQelMapHeader& TKorvane::Header() const { return d->header; }
+const TQelMapHeader& TKorvane::Header() const { return currentHeader(); }
 Integer TKorvane::GetCount() const { return d->header.Count; }
 QString TKorvane::FileName() const { return d->fileName; }
 void TKorvane::SetFileName(const QString& Value) { d->fileName = trimBlanks(Value); }
@@ -206,16 +182,15 @@ TInstrument TKorvane::GetInstrument() const { return d->instrument; }
 void TKorvane::SetInstrument(TInstrument Value)
 {
   if (d->instrument == iMeasure) {
-    d->measurePoints.clear();
+    d->gesture.measure.clear();
     Repaint();
   }
   if (d->instrument == iRegion || d->instrument == iRegionRect) {
-    d->regionPoints.clear();
+    d->gesture.region.clear();
     Repaint();
   }
   d->instrument = Value;
   ChangeCursor(Value == iLinza ? TCursor(1008) : crDefault);
-  // The lens overlay forgets its drawn rubber band here once it exists.
   ChangeInstr();
 }
 
@@ -223,115 +198,6 @@ void TKorvane::setInstrumentOrdinal(int Value)
 {
   if (Value >= 0 && Value < kInstrumentCount)
     SetInstrument(TInstrument(Value));
-}
-
-void TKorvane::ChangeCursor(TCursor Value)
-{
-  TCursor wanted = Value;
-  bool active = false;
-  if (OnCursorChange)
-    OnCursorChange(wanted, active);
-  if (active) {
-    if (Cursor() != wanted)
-      SetCursor(wanted);
-  } else {
-    SetCursor(Value);  // a change the handler made without taking over is ignored
-  }
-}
-
-// ---- navigation and the edit buffer ------------------------------------------------------------
-TQELMapObjectMem& TKorvane::TekObject() { return d->edit.TekObject; }
-const TQELMapObjectMem& TKorvane::TekObject() const { return d->edit.TekObject; }
-Integer TKorvane::NomerEdit() const { return d->edit.NomerEdit; }
-bool TKorvane::TekObjectActive() const { return d->edit.TekObjectActive; }
-TQELMapPen& TKorvane::TekPen() { return d->edit.TekPen; }
-TQELMapBrush& TKorvane::TekBrush() { return d->edit.TekBrush; }
-TQELMapText& TKorvane::TekText() { return d->edit.TekText; }
-AnsiString& TKorvane::TekStreet1() { return d->edit.TekStreet1; }
-AnsiString& TKorvane::TekDom1() { return d->edit.TekDom1; }
-AnsiString& TKorvane::TekStreet2() { return d->edit.TekStreet2; }
-AnsiString& TKorvane::TekDom2() { return d->edit.TekDom2; }
-bool TKorvane::MapBof() const { return d->mapBof; }
-bool TKorvane::MapEof() const { return d->mapEof; }
-
-void TKorvane::EditObject(Integer Index)
-{
-  // Read first: a bad position raises before the buffer changes.
-  TQELMapObjectMem record = d->objects.Get(Index);
-  EditBufferState& e = d->edit;
-  e.NomerEdit = Index;
-  e.TekObject = std::move(record);
-  e.TekText = {};
-  if (e.TekObject.Tag == okText)
-    korvane::DetailGetText(e.TekObject, e.TekText);
-  if (e.TekObject.Adres && e.TekObject.AdresData) {
-    const TQELMapAdres& a = *e.TekObject.AdresData;
-    e.TekStreet1 = d->streets.GetStreetName(a.Ulica);
-    e.TekDom1 = a.Dom;
-    e.TekStreet2 = d->streets.GetStreetName(a.Ulica1);
-    e.TekDom2 = a.Dom1;
-  } else {
-    e.TekStreet1.clear();
-    e.TekDom1.clear();
-    e.TekStreet2.clear();
-    e.TekDom2.clear();
-  }
-  e.TekObjectActive = true;
-}
-
-namespace {
-//! The header's count, never beyond the list (they are kept equal; this guards the reads).
-Integer navigableCount(const TQelMapHeader& header, const TQelMapList& objects)
-{
-  return std::clamp(header.Count, 0, objects.Count());
-}
-}  // namespace
-
-void TKorvane::SetNomerEdit(Integer Value)
-{
-  if (Value >= 0 && Value < navigableCount(d->header, d->objects))
-    EditObject(Value);
-}
-
-void TKorvane::MapFirst()
-{
-  const Integer count = navigableCount(d->header, d->objects);
-  d->mapBof = count == 0;
-  if (count > 0)
-    EditObject(0);
-}
-
-void TKorvane::MapLast()
-{
-  const Integer count = navigableCount(d->header, d->objects);
-  d->mapEof = count == 0;
-  if (count > 0)
-    EditObject(count - 1);
-}
-
-bool TKorvane::MapNext()
-{
-  const Integer count = navigableCount(d->header, d->objects);
-  const Integer at = d->edit.NomerEdit;
-  d->mapEof = at == count - 1;
-  if (at < count - 1) {
-    EditObject(std::max(at, Integer(-1)) + 1);
-    return true;
-  }
-  return false;
-}
-
-bool TKorvane::MapPrior()
-{
-  const Integer count = navigableCount(d->header, d->objects);
-  const Integer at = d->edit.NomerEdit;
-  d->mapBof = at == 0;
-  // A position left beyond the list (the list shrank under it) has no previous object.
-  if (at > 0 && at - 1 < count) {
-    EditObject(at - 1);
-    return true;
-  }
-  return false;
 }
 
 // ---- map extent ------------------------------------------------------------------------------
@@ -364,38 +230,30 @@ Integer TKorvane::GetNomerKategoria(const TStrings& Strings, Integer Code) const
   return korvane::GetNomerKategoria(Strings, Code);
 }
 
-void TKorvane::SetFilterMassiv(Integer N, bool Value) { d->categories.set(N, Value); }
-bool TKorvane::GetFilterMassiv(Integer N) const { return d->categories.get(N); }
-void TKorvane::ClearFilter(bool Value) { d->categories.clear(Value); }
-bool TKorvane::Filter() const { return d->filter; }
+void TKorvane::SetFilterMassiv(Integer N, bool Value) { d->filter.categories.set(N, Value); }
+bool TKorvane::GetFilterMassiv(Integer N) const { return d->filter.categories.get(N); }
+void TKorvane::ClearFilter(bool Value) { d->filter.categories.clear(Value); }
+bool TKorvane::Filter() const { return d->filter.on; }
 
 void TKorvane::SetFilter(bool Value)
 {
-  d->filter = Value;
-  d->redrawNeeded = true;
-  d->selectedObject = false;
-  Risovan();
-  Repaint();
+  d->filter.on = Value;
+  d->selection.selectedObject = false;
+  pictureChanged();
 }
 
 // ---- clearing and finding ------------------------------------------------------------------------
 void TKorvane::clearMapData()
 {
-  // The found-object list of the blink feedback is emptied here once it exists.
   d->index.ClearIndex();
   // Records let go of their detail data, members, address and extension records; copies
   // held elsewhere (the edit buffer) keep what they share alive.
   d->objects.Clear();
-  // The undo journal is cleared here once it exists.
   d->streets.clear();
   for (DrawList& plane : d->planes)
     plane.clear();
   d->header = {};  // Mashtab, LastCode, LastCodeStreet and Data too
-  d->header.Count = 0;
-  d->header.XWind = 0;
-  d->header.YWind = 0;
   d->view.restoreState(99, 0, 0);
-  syncHeaderView();
 }
 
 void TKorvane::MapClear()
@@ -405,21 +263,14 @@ void TKorvane::MapClear()
   SetScale(100);
   d->fileName.clear();
   d->edit.TekObjectActive = false;
-  changed(Redraw::Full);
-  // The linked property frame reloads, and linked maps refresh, here once they exist.
+  dataChanged();
 }
 
 Integer TKorvane::FindObjectID(Integer ID)
 {
-  const Integer count = navigableCount(d->header, d->objects);
-  for (Integer i = 0; i < count; ++i) {
-    if (d->objects[i].Kode == ID) {
-      AfterFind(true);
-      return i;
-    }
-  }
-  AfterFind(false);
-  return -1;
+  const Integer at = d->objects.FindKode(ID, d->header.Count);
+  AfterFind(at >= 0);
+  return at;
 }
 
 // ---- details and geometry --------------------------------------------------------------------------
@@ -487,10 +338,10 @@ Single TKorvane::GetMeasure(Integer Count, const std::vector<TQelMapPoint>& Poin
 
 void TKorvane::KorvaneBezier(std::span<const TQelMapPoint> Points)
 {
-  korvane::KorvaneBezier(Points, d->bezierPoints);
+  korvane::KorvaneBezier(Points, d->gesture.bezier);
 }
 
-std::vector<TQelMapPoint>& TKorvane::BezierPoints() { return d->bezierPoints; }
+std::vector<TQelMapPoint>& TKorvane::BezierPoints() { return d->gesture.bezier; }
 
 void TKorvane::GetEllipsePoint(Single X1, Single Y1, Single X2, Single Y2, Single X3, Single Y3, Single X4,
                                Single Y4, TQelMapPoint Points[kEllipsePointCount]) const
@@ -503,84 +354,6 @@ void TKorvane::KorvaneEllipse(TCanvas& Canvas, Integer X1, Integer Y1, Integer X
 {
   korvane::KorvaneEllipse(Canvas, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
 }
-
-// ---- painting properties ------------------------------------------------------------------------
-TColor TKorvane::BackgroundColor() const { return d->backgroundColor; }
-
-void TKorvane::SetBackgroundColor(TColor Value)
-{
-  d->backgroundColor = Value;
-  changed(Redraw::Full);
-}
-
-QColor TKorvane::backgroundQColor() const { return ToQColor(d->backgroundColor); }
-void TKorvane::setBackgroundQColor(const QColor& Value) { SetBackgroundColor(RGB(Value.red(), Value.green(), Value.blue())); }
-
-TColor TKorvane::GuideColor() const { return d->guideColor; }
-Integer TKorvane::GuideStepX() const { return d->guideStepX; }
-Integer TKorvane::GuideStepY() const { return d->guideStepY; }
-
-// The guide settings change only the overlay: the picture is rebuilt only if it was due.
-void TKorvane::SetGuidesColor(TColor Value)
-{
-  d->guideColor = Value;
-  Risovan();
-  Repaint();
-}
-
-void TKorvane::SetGuidesStepX(Integer Value)
-{
-  d->guideStepX = Value;
-  Risovan();
-  Repaint();
-}
-
-void TKorvane::SetGuidesStepY(Integer Value)
-{
-  d->guideStepY = Value;
-  Risovan();
-  Repaint();
-}
-
-QColor TKorvane::guideQColor() const { return ToQColor(d->guideColor); }
-void TKorvane::setGuideQColor(const QColor& Value) { SetGuidesColor(RGB(Value.red(), Value.green(), Value.blue())); }
-
-Integer TKorvane::MinZametka() const { return d->minZametka; }
-
-void TKorvane::SetMinZametka(Integer Value)
-{
-  if (Value < 1)
-    return;
-  d->minZametka = Value;
-  changed(Redraw::Full);
-}
-
-const TPicture& TKorvane::Grass() const { return d->grass; }
-
-void TKorvane::SetGrass(const TPicture& Value)
-{
-  d->grass.Assign(Value);
-  changed(Redraw::Full);
-}
-
-Integer TKorvane::GetTimerInterval() const { return Integer(d->blinkTimer.Interval()); }
-
-void TKorvane::SetTimerInterval(Integer Value)
-{
-  // A negative interval would wrap to weeks; it stops the timer instead, as 0 does.
-  d->blinkTimer.SetInterval(Cardinal(std::max(Value, Integer(0))));
-}
-
-DrawLists& TKorvane::DrawListsOfScreen() { return d->planes; }
-TBitmap& TKorvane::WorkBitmap() { return d->workBitmap; }
-
-// ---- selection and find feedback -----------------------------------------------------------------
-bool TKorvane::SelectedObject() const { return d->selectedObject; }
-void TKorvane::SetSelectedObject(bool Value) { d->selectedObject = Value; }
-Integer TKorvane::ScaleFind() const { return d->scaleFind; }
-void TKorvane::SetScaleFind(Integer Value) { d->scaleFind = Value; }
-std::vector<TQelMapPoint>& TKorvane::MeasurePoints() { return d->measurePoints; }
-std::vector<TQelMapPoint>& TKorvane::RegionPoints() { return d->regionPoints; }
 
 // ---- events ----------------------------------------------------------------------------------------
 void TKorvane::BeforeLoad() { if (OnBeforeLoad) OnBeforeLoad(this); }

@@ -41,12 +41,10 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   d->extent.reset();
   AllMinMax();
   d->index.SetActive(indexed);
-  d->selectedObject = false;
+  d->selection.selectedObject = false;
   // The buffered object belongs to the replaced map: posting it here would overwrite an
   // unrelated object of the new one.
   d->edit.TekObjectActive = false;
-  // The selection list, the hit-test results and the found objects are emptied here once
-  // they exist.
 }
 
 void TKorvane::applyLoadedView(bool FitWholeMap)
@@ -54,14 +52,14 @@ void TKorvane::applyLoadedView(bool FitWholeMap)
   MapView& view = liveView();
   view.restoreState(d->header.Scale, d->header.XWind, d->header.YWind);
   if (FitWholeMap && view.view(d->extent.MinX, d->extent.MinY, d->extent.MaxX, d->extent.MaxY)) {
-    scaleChanged();
+    viewChanged(ViewChange::Scale);
     return;
   }
   // SetScale at the stored scale would only recentre on the centre the stored origin
   // gives; taking the origin as stored spares it the rounding of that round trip, so a map
   // saved again keeps its view bytes.
   view.centerEkran();  // ViewWidth and ViewHeight at the stored scale
-  scaleChanged();
+  viewChanged(ViewChange::Scale);
 }
 
 // ---- loading --------------------------------------------------------------------------------
@@ -86,10 +84,8 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   d->progressCounter = content.header.Count == 0 ? 100 : content.objects.Count();
   takeMapContent(content);
   applyLoadedView(d->options.mpAllMapAfterLoad());
-  d->redrawNeeded = true;
+  d->settings.redrawNeeded = true;
   AfterLoad();
-  // Linked maps take the new data here (LinkRefreshData) once they exist.
-  // The printer settings' CustomMashtab takes the header's Mashtab here once printing exists.
 }
 
 void TKorvane::MergeFromStream(Single DX, Single DY, TStream& Stream)
@@ -122,7 +118,7 @@ void TKorvane::MergeFromStream(Single DX, Single DY, TStream& Stream)
   d->header.Count = d->objects.Count();  // grows by the file's top-level count
 
   AfterLoad();
-  changed(Redraw::Full);
+  dataChanged();
 }
 
 // ---- saving ---------------------------------------------------------------------------------
@@ -131,7 +127,7 @@ void TKorvane::Save()
 {
   SafeFileStream out(d->fileName);
   BeforeSave();
-  WriteMapFile(out, d->header, d->streets.records(), d->objects);
+  WriteMapFile(out, currentHeader(), d->streets.records(), d->objects);
   // OnAfterSave reports a file that is in place: only after the temporary file replaced it.
   out.commit();
   AfterSave();
@@ -140,7 +136,7 @@ void TKorvane::Save()
 void TKorvane::SaveToStream(TStream& Stream)
 {
   BeforeSave();
-  WriteMapFile(Stream, d->header, d->streets.records(), d->objects);
+  WriteMapFile(Stream, currentHeader(), d->streets.records(), d->objects);
   AfterSave();
 }
 
@@ -152,31 +148,12 @@ void TKorvane::LoadHeader()
   header.Count = d->header.Count;  // the list is not read, so its count stays
   d->header = header;
   liveView().restoreState(header.Scale, header.XWind, header.YWind);
-  syncHeaderView();
-  changed(Redraw::Full);
-  // The printer settings' CustomMashtab takes the header's Mashtab here once printing exists.
+  dataChanged();
 }
 
 void TKorvane::SaveHeader()
 {
-  TQelMapHeader header = d->header;
-  {
-    // Ver, Count and StreetCount say what the file holds after its header. This map's values
-    // would make the file unreadable whenever they differ, so the file keeps its own; a file
-    // shorter than a header gets those of an empty map and reads back as one.
-    TFileStream in(d->fileName, fmOpenRead);
-    if (in.Size() >= kMapHeaderSize) {
-      const TQelMapHeader stored = ReadHeaderOnly(in, d->fileName);
-      header.Ver = stored.Ver;
-      header.Count = stored.Count;
-      header.StreetCount = stored.StreetCount;
-    } else {
-      header.Ver = kMapFileVersion;
-      header.Count = 0;
-      header.StreetCount = 0;
-    }
-  }
-  SaveMapHeader(d->fileName, header);
+  SaveMapHeaderOverFile(d->fileName, currentHeader());
 }
 
 }  // namespace korvane

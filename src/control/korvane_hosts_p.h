@@ -1,8 +1,7 @@
 // The painting, hit-testing and icon state of TKorvane::Parts (private to the TKorvane bodies):
 // MapHosts, the one adapter through which the map control answers the object painter
 // (PaintHost), the hit tester (HitTestHost), the paint pipeline (PipelineHost) and an
-// external icon collection it is linked to (TQelIconLink); the rebuild's switch and guards;
-// the icon collections.
+// external icon collection it is linked to (TQelIconLink); the rebuild's switch and guards.
 //
 // The subsystems never see TKorvane; each asks the adapter, which reads the control's
 // published state and fires its events.
@@ -13,8 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "icons/missingicon.h"
-#include "icons/qelicon.h"
+#include "icons/iconcache.h"
 #include "platform/bitmap.h"
 #include "view/hittest.h"
 #include "view/objectpainter.h"
@@ -65,56 +63,6 @@ struct PaintState {
   bool enabled = true;     //!< PaintEnabled: DisablePaint stops every rebuild
   bool inRisovan = false;  //!< InRisovan: a whole or rectangle rebuild is running
   bool inPaint = false;    //!< InPaint: a window paint is running
-};
-
-//! The note icons: the missing-icon bitmap, the built-in collection and the external one.
-//! Orders icon keys (library, picture) and lets a lookup go by views of the names, so that
-//! asking for a cached picture copies no strings.
-struct IconKeyLess {
-  using is_transparent = void;
-  template <class A, class B>
-  [[nodiscard]] bool operator()(const A& a, const B& b) const
-  {
-    using Views = std::pair<std::string_view, std::string_view>;
-    return Views(a.first, a.second) < Views(b.first, b.second);
-  }
-};
-
-struct MapIcons {
-  TBitmap missing = MakeMissingIconBitmap();
-  std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
-  TQelIcon* external = nullptr;       //!< QelMapIcon (not owned; it detaches itself)
-  //! The collection drawn with: the external one when linked, else the built-in one.
-  [[nodiscard]] TQelIcon* active() const { return external ? external : builtin.get(); }
-
-  //! While a rebuild runs, each picture asked for is decoded once and kept (with its
-  //! transparency mask) instead of once per note; nullptr marks a name that is missing. The
-  //! pictures are dropped when the rebuild ends, so a changed collection shows at the next.
-  bool caching = false;
-  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
-};
-
-//! Keeps decoded icons for the length of one rebuild or hit test (see MapIcons::cache).
-//! Scopes nest: only the outermost one drops the pictures.
-class IconCacheScope {
- public:
-  explicit IconCacheScope(MapIcons& icons) : icons_(icons), outermost_(!icons.caching)
-  {
-    icons_.caching = true;
-  }
-  ~IconCacheScope()
-  {
-    if (!outermost_)
-      return;
-    icons_.caching = false;
-    icons_.cache.clear();
-  }
-  IconCacheScope(const IconCacheScope&) = delete;
-  IconCacheScope& operator=(const IconCacheScope&) = delete;
-
- private:
-  MapIcons& icons_;
-  bool outermost_;
 };
 
 }  // namespace korvane

@@ -3,7 +3,6 @@
 #include "control/korvane.h"
 #include "control/korvane_p.h"
 
-#include <string_view>
 #include <utility>
 
 namespace korvane {
@@ -30,36 +29,9 @@ void TKorvane::releaseIcons()
     external->DelQelViewIcon(&d->hosts);
 }
 
-namespace {
-//! The collection's picture, or nullptr when it has none under those names.
-TBitmap* lookUp(TQelIcon* collection, const AnsiString& NameLib, const AnsiString& NamePic)
-{
-  if (!collection)
-    return nullptr;
-  try {
-    return collection->GetBitmap(NameLib, NamePic);
-  } catch (const EInvalidGraphic&) {
-    // Icon data that cannot be decoded is shown as missing: a paint must not fail on it.
-    return nullptr;
-  }
-}
-}  // namespace
-
 TBitmap& TKorvane::GetIcon(const AnsiString& NameLib, const AnsiString& NamePic)
 {
-  MapIcons& icons = d->icons;
-  if (!icons.caching) {
-    TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
-    return picture ? *picture : icons.missing;
-  }
-  auto it = icons.cache.find(std::pair<std::string_view, std::string_view>(NameLib, NamePic));
-  if (it == icons.cache.end()) {
-    // A copy: the library's shared bitmap is overwritten by its next decode.
-    TBitmap* picture = lookUp(icons.active(), NameLib, NamePic);
-    it = icons.cache.emplace(std::pair(NameLib, NamePic), picture ? std::make_unique<TBitmap>(*picture) : nullptr)
-             .first;
-  }
-  return it->second ? *it->second : icons.missing;
+  return d->icons.lookup(NameLib, NamePic);
 }
 
 TQelIcon* TKorvane::QelMapIcon() const { return d->icons.external; }

@@ -7,6 +7,7 @@
 // (stopping the timer, clearing the map) itself.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include <QString>
@@ -24,6 +25,7 @@
 #include "platform/bitmap.h"
 #include "platform/timers.h"
 #include "control/korvane_hosts_p.h"
+#include "view/maprenderer.h"
 #include "view/mapview.h"
 
 namespace korvane {
@@ -45,14 +47,56 @@ struct EditBufferState {
   TQELMapText DefaultText{0, 0, 0, 0, 10, {}};
 };
 
+//! The view settings of the screen picture beside the transform (MapView).
+struct ViewSettings {
+  TColor backgroundColor = clGreen;
+  Integer minZametka = 1;   //!< from this Scale on notes are drawn at any size
+  Integer scaleFind = 800;  //!< the scale the locating operations zoom to
+  bool redrawNeeded = true; //!< the picture must be rebuilt before the next paint
+};
+
+//! The guide lines of the window overlay.
+struct GuideSettings {
+  TColor color = clSilver;
+  Integer stepX = 50;
+  Integer stepY = 50;
+};
+
+//! The category filter and its switch.
+struct FilterState {
+  CategoryFilter categories;
+  bool on = false;
+};
+
+//! Where navigation through the list stands.
+struct NavigationState {
+  bool bof = false;
+  bool eof = false;
+};
+
+//! The point lists the gestures collect, the curve buffer and the last pointer pixel.
+struct GesturePoints {
+  std::vector<TQelMapPoint> measure;  //!< the measuring instrument's points
+  std::vector<TQelMapPoint> region;   //!< the region instruments' outline
+  std::vector<TQelMapPoint> bezier;   //!< the output buffer of KorvaneBezier
+  TPoint pointer;                     //!< the last pointer position in client pixels
+};
+
+//! The selected objects and the selection flag.
+struct SelectionState {
+  bool selectedObject = false;
+  std::vector<Integer> objects;  //!< list positions, read by the window paint
+};
+
 struct TKorvane::Parts {
   // Options and what the control owns beside them.
   tQelMapOptions options;
   TPicture grass;           //!< background texture
   TTimer blinkTimer;        //!< drives the blinking of found objects
 
-  // The map itself.
-  TQelMapHeader header;     //!< Scale, XWind, YWind mirror `view`
+  // The map itself. The header's Scale, XWind and YWind are taken from `view` whenever the
+  // header is read or written (see TKorvane::Header).
+  TQelMapHeader header;
   QString fileName;
   Integer progressCounter = 0;
   TQelMapList objects;
@@ -62,47 +106,39 @@ struct TKorvane::Parts {
   DrawLists planes;         //!< the screen picture's plane lists
   StreetDirectory streets;
 
-  // Edit buffer and drawing settings.
+  // Edit buffer, selection and what the gestures collect.
   EditBufferState edit;
-  TColor backgroundColor = clGreen;
-  TColor guideColor = clSilver;
-  Integer guideStepX = 50;
-  Integer guideStepY = 50;
-  bool selectedObject = false;
+  SelectionState selection;
+  GesturePoints gesture;
 
   // Off-screen bitmaps: the picture's bitmap is the base control's Picture.
   TBitmap workBitmap;
 
-  // Point lists of the measuring and region instruments; the curve buffer.
-  std::vector<TQelMapPoint> measurePoints;
-  std::vector<TQelMapPoint> regionPoints;
-  std::vector<TQelMapPoint> bezierPoints;
-
-  // View, extent, filter, instrument, navigation.
+  // View, settings, extent, filter, instrument, navigation.
   MapView view;
+  ViewSettings settings;
+  GuideSettings guides;
   MapExtent extent;
-  CategoryFilter categories;
-  bool filter = false;
-  Integer minZametka = 1;
-  Integer scaleFind = 800;
-  bool redrawNeeded = true;
+  FilterState filter;
   TInstrument instrument = iPick;
-  bool mapBof = false;
-  bool mapEof = false;
+  NavigationState navigation;
 
-  // Paint pipeline and hit testing: the adapter they ask, the painter and its buffers, the
-  // rebuild's switch and guards, the raster under the map, the selection the window paint
-  // reads (filled by the selection tools).
+  // Drawing and hit testing: the adapter they ask, the renderer (painter and pipeline), the
+  // hit tester, the rebuild's switch and guards, the raster under the map.
   MapHosts hosts;
-  ObjectPainter painter{hosts};
-  PaintPipeline pipeline{objects, index, view, hosts};
+  MapRenderer renderer{objects, index, hosts, hosts};
   HitTester hits{objects, index, view, hosts};
   PaintState paint;
   TQelHugeBitmap* scanMap = nullptr;
-  std::vector<Integer> selectedObjects;
 
   // Note icons: made at construction, the built-in collection last.
   MapIcons icons;
 };
+
+//! The header's count, never beyond the list (they are kept equal; this guards the reads).
+[[nodiscard]] inline Integer navigableCount(const TQelMapHeader& header, const TQelMapList& objects)
+{
+  return std::clamp(header.Count, 0, objects.Count());
+}
 
 }  // namespace korvane

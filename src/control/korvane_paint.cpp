@@ -50,19 +50,18 @@ void MapHosts::PaintBackgroundLayer(TCanvas& Canvas, const MapRect& Window)
   // The host's hook replaces the raster.
   if (map_->OnPaintBackground)
     map_->OnPaintBackground(Canvas, Window.X1, Window.Y1, Window.X2, Window.Y2);
-  else if (map_->ScanMap()) {
-    // The tiled raster draws itself here (PaintBitmap of the picture) once it exists.
-  }
+
 }
 
 void MapHosts::DetachFromCollection(TQelIcon* /*collection*/) { map_->SetQelMapIcon(nullptr); }
 
 // ---- settings read by a rebuild ---------------------------------------------------------------
 
-PaintSettings TKorvane::paintSettings() const
+RenderSettings TKorvane::renderSettings() const
 {
   const tQelMapOptions& o = d->options;
-  PaintSettings s;
+  RenderSettings r;
+  PaintSettings& s = r.paint;
   s.ObjectView = o.ObjectView();
   s.MinScaleAddress = o.MinScaleAddress();
   s.mpNumberDom = o.mpNumberDom();
@@ -72,14 +71,9 @@ PaintSettings TKorvane::paintSettings() const
   s.FontSystem1 = o.FontSystem1();
   s.ClientWidth = ClientWidth();
   s.ClientHeight = ClientHeight();
-  return s;
-}
-
-PrepareSettings TKorvane::prepareSettings() const { return {d->options.ObjectView(), d->minZametka}; }
-
-PictureBackground TKorvane::pictureBackground() const
-{
-  return {d->backgroundColor, d->options.Texture() ? d->grass.Graphic() : nullptr};
+  r.prepare = {o.ObjectView(), d->settings.minZametka};
+  r.background = {d->settings.backgroundColor, o.Texture() ? d->grass.Graphic() : nullptr};
+  return r;
 }
 
 void TKorvane::sizePicture()
@@ -95,10 +89,10 @@ void TKorvane::sizePicture()
 
 void TKorvane::Prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear)
 {
-  d->pipeline.prepare(Lists, FullScan, X1, Y1, X2, Y2, Clear, prepareSettings());
+  d->renderer.prepare(d->view, Lists, FullScan, X1, Y1, X2, Y2, Clear, renderSettings().prepare);
 }
 
-Integer TKorvane::PreparedCount() const { return d->pipeline.preparedCount(); }
+Integer TKorvane::PreparedCount() const { return d->renderer.pipeline().preparedCount(); }
 
 void TKorvane::Risovan()
 {
@@ -107,12 +101,12 @@ void TKorvane::Risovan()
     return;
   const ScopedFlag guard(p.inRisovan);
   const MapView& view = liveView();
-  if (!d->redrawNeeded && Picture().Width() == view.clientWidth() && Picture().Height() == view.clientHeight())
+  if (!d->settings.redrawNeeded && Picture().Width() == view.clientWidth() && Picture().Height() == view.clientHeight())
     return;
   sizePicture();
   const IconCacheScope icons(d->icons);
-  d->pipeline.rebuild(GetCanvas(), d->planes, pictureBackground(), d->painter, paintSettings(), prepareSettings());
-  d->redrawNeeded = false;
+  d->renderer.render(d->view, GetCanvas(), d->planes, renderSettings());
+  d->settings.redrawNeeded = false;
 }
 
 void TKorvane::RisovanRect(std::span<const TRect> Rects)
@@ -124,9 +118,8 @@ void TKorvane::RisovanRect(std::span<const TRect> Rects)
   (void)liveView();  // the client size the rectangles are clipped to
   sizePicture();
   const IconCacheScope icons(d->icons);
-  d->pipeline.rebuildRects(GetCanvas(), Rects, d->planes, pictureBackground(), d->painter, paintSettings(),
-                           prepareSettings());
-  d->redrawNeeded = false;
+  d->renderer.renderRects(d->view, GetCanvas(), Rects, d->planes, renderSettings());
+  d->settings.redrawNeeded = false;
 }
 
 void TKorvane::RisovanObjectRect(Integer Index)
@@ -146,17 +139,6 @@ void TKorvane::RisovanObjectRect(Integer Index)
   PaintRectangle(r);
 }
 
-void TKorvane::GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect)
-{
-  TSize icon;
-  if (Obj.Tag == okZametka) {
-    TQELMapZametka note;
-    korvane::DetailGetZametka(Obj, note);
-    const TBitmap& picture = GetIcon(note.NameLib, note.NamePic);
-    icon = {picture.Width(), picture.Height()};
-  }
-  Rect = ObjectClientRect(Obj, liveView(), d->options.SizeRect(), icon);
-}
 
 // ---- window paint -------------------------------------------------------------------------------
 
@@ -187,7 +169,7 @@ void TKorvane::Paint()
 void TKorvane::PaintRectangle(const TRect& R)
 {
   // The handles of a selection of several objects may lie anywhere in the window.
-  if (d->selectedObjects.size() > 1) {
+  if (d->selection.objects.size() > 1) {
     Paint();
     return;
   }
@@ -201,7 +183,7 @@ void TKorvane::PaintRectangle(const TRect& R)
 
 void TKorvane::PaintRectangle(std::span<const TRect> Rects)
 {
-  if (d->selectedObjects.size() > 1) {
+  if (d->selection.objects.size() > 1) {
     Paint();
     return;
   }
@@ -217,52 +199,40 @@ void TKorvane::PaintRectangle(std::span<const TRect> Rects)
   PaintRectangle(all);
 }
 
-// The overlays belong to the measuring, region, guide-line, handle and lens feedback; until
-// those exist the window shows the picture alone.
-void TKorvane::PaintMeasure() {}
-void TKorvane::PaintRegion() {}
-void TKorvane::Napravl() {}
-void TKorvane::PaintFocusObject() {}
-void TKorvane::PaintSelectLinza() {}
 
 // ---- switches -------------------------------------------------------------------------------------
 
 void TKorvane::DisablePaint()
 {
   d->paint.enabled = false;
-  // Linked maps are switched off with this one once links exist.
 }
 
 void TKorvane::EnablePaint()
 {
   d->paint.enabled = true;
-  // Linked maps are switched on with this one once links exist.
-  Risovan();
-  Repaint();
-  // Linked maps refresh their data here (LinkRefreshData(true, false)) once links exist.
+  refreshWindow();
 }
 
 bool TKorvane::PaintEnabled() const { return d->paint.enabled; }
 
 TQelHugeBitmap* TKorvane::ScanMap() const { return d->scanMap; }
 
-std::vector<Integer>& TKorvane::SelectedObjects() { return d->selectedObjects; }
 
 // ---- object painting forwards ---------------------------------------------------------------------
 
 void TKorvane::PaintObject(const TQELMapObjectMem& Obj, TCanvas& Canvas)
 {
-  d->painter.PaintObject(Obj, Canvas, d->view, paintSettings());
+  d->renderer.paintObject(Obj, Canvas, d->view, renderSettings().paint);
 }
 
 void TKorvane::PaintObjectEvent(const TQELMapObjectMem& Obj, TPen& Pen, TBrush& Brush)
 {
-  d->painter.PaintObjectEvent(Obj, Pen, Brush);
+  d->renderer.painter().PaintObjectEvent(Obj, Pen, Brush);
 }
 
 void TKorvane::CustomLine(TCanvas& Canvas, Integer X1, Integer Y1, Integer X2, Integer Y2)
 {
-  d->painter.CustomLine(Canvas, X1, Y1, X2, Y2, d->view, paintSettings());
+  d->renderer.painter().CustomLine(Canvas, X1, Y1, X2, Y2, d->view, renderSettings().paint);
 }
 
 TColor TKorvane::GetOptimalColor(TColor Color) { return korvane::GetOptimalColor(Color); }
@@ -271,5 +241,82 @@ Integer TKorvane::GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const An
 {
   return korvane::GetSizeNumberDom(Canvas, X, Y, Text);
 }
+
+// ---- painting properties ----------------------------------------------------------------------
+
+bool TKorvane::RedrawNeeded() const { return d->settings.redrawNeeded; }
+
+void TKorvane::SetRedrawNeeded(bool Value) { d->settings.redrawNeeded = Value; }
+
+TColor TKorvane::BackgroundColor() const { return d->settings.backgroundColor; }
+
+void TKorvane::SetBackgroundColor(TColor Value)
+{
+  d->settings.backgroundColor = Value;
+  pictureChanged();
+}
+
+QColor TKorvane::backgroundQColor() const { return ToQColor(d->settings.backgroundColor); }
+
+void TKorvane::setBackgroundQColor(const QColor& Value) { SetBackgroundColor(RGB(Value.red(), Value.green(), Value.blue())); }
+
+TColor TKorvane::GuideColor() const { return d->guides.color; }
+
+Integer TKorvane::GuideStepX() const { return d->guides.stepX; }
+
+Integer TKorvane::GuideStepY() const { return d->guides.stepY; }
+
+// The guide settings change only the overlay: the picture is rebuilt only if it was due.
+void TKorvane::SetGuidesColor(TColor Value)
+{
+  d->guides.color = Value;
+  refreshWindow();
+}
+
+void TKorvane::SetGuidesStepX(Integer Value)
+{
+  d->guides.stepX = Value;
+  refreshWindow();
+}
+
+void TKorvane::SetGuidesStepY(Integer Value)
+{
+  d->guides.stepY = Value;
+  refreshWindow();
+}
+
+QColor TKorvane::guideQColor() const { return ToQColor(d->guides.color); }
+
+void TKorvane::setGuideQColor(const QColor& Value) { SetGuidesColor(RGB(Value.red(), Value.green(), Value.blue())); }
+
+Integer TKorvane::MinZametka() const { return d->settings.minZametka; }
+
+void TKorvane::SetMinZametka(Integer Value)
+{
+  if (Value < 1)
+    return;
+  d->settings.minZametka = Value;
+  pictureChanged();
+}
+
+const TPicture& TKorvane::Grass() const { return d->grass; }
+
+void TKorvane::SetGrass(const TPicture& Value)
+{
+  d->grass.Assign(Value);
+  pictureChanged();
+}
+
+Integer TKorvane::GetTimerInterval() const { return Integer(d->blinkTimer.Interval()); }
+
+void TKorvane::SetTimerInterval(Integer Value)
+{
+  // A negative interval would wrap to weeks; it stops the timer instead, as 0 does.
+  d->blinkTimer.SetInterval(Cardinal(std::max(Value, Integer(0))));
+}
+
+DrawLists& TKorvane::DrawListsOfScreen() { return d->planes; }
+
+TBitmap& TKorvane::WorkBitmap() { return d->workBitmap; }
 
 }  // namespace korvane

@@ -13,7 +13,7 @@ namespace korvane {
 
 void TKorvane::ExportToText(const QString& FileName)
 {
-  ExportTextFile(FileName, d->header, d->streets.records(), d->objects,
+  ExportTextFile(FileName, currentHeader(), d->streets.records(), d->objects,
                  TextExportOptions::forLocale(QLocale()));
 }
 
@@ -31,7 +31,7 @@ void TKorvane::ImportFromText(const QString& FileName)
   d->progressCounter = content.objects.Count();
   takeMapContent(content);
   applyLoadedView(false);
-  changed(Redraw::Full);
+  dataChanged();
   AfterLoad();
 }
 

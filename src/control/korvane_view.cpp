@@ -1,6 +1,6 @@
 // TKorvane viewport: thin forwards to MapView, plus what a view change sets off on the
 // control (the change-of-scale event, the redraw flag, the overview frame, the rebuild
-// and the repaint). The header mirrors Scale, XWind and YWind after every change.
+// and the repaint) through the one tail, viewChanged.
 #include "control/korvane.h"
 #include "control/korvane_p.h"
 
@@ -12,27 +12,6 @@ MapView& TKorvane::liveView()
   return d->view;
 }
 
-void TKorvane::syncHeaderView()
-{
-  d->header.Scale = d->view.scale();
-  d->header.XWind = d->view.xWind();
-  d->header.YWind = d->view.yWind();
-}
-
-void TKorvane::scaleChanged()
-{
-  syncHeaderView();
-  ChangScale();
-  d->redrawNeeded = true;
-  BorderSmallPreview();
-  Risovan();
-  Repaint();
-}
-
-void TKorvane::BorderSmallPreview()
-{
-  // The overview window redraws its frame of this map's view here once it is attached.
-}
 
 const MapView& TKorvane::ViewState() const { return d->view; }
 Integer TKorvane::Scale() const { return d->view.scale(); }
@@ -47,41 +26,31 @@ void TKorvane::SetPaintKoef(Single Value) { d->view.setPaintKoef(Value); }
 void TKorvane::SetScale(Integer S)
 {
   liveView().setScale(S);
-  scaleChanged();
+  viewChanged(ViewChange::Scale);
 }
 
 void TKorvane::SetXWind(Single Value)
 {
-  if (!d->view.setXWind(Value))
-    return;
-  syncHeaderView();
-  d->redrawNeeded = true;
-  BorderSmallPreview();
-  Risovan();
-  Repaint();
+  if (d->view.setXWind(Value))
+    viewChanged(ViewChange::Origin);
 }
 
 void TKorvane::SetYWind(Single Value)
 {
-  if (!d->view.setYWind(Value))
-    return;
-  syncHeaderView();
-  BorderSmallPreview();
-  d->redrawNeeded = true;
-  Risovan();
-  Repaint();
+  if (d->view.setYWind(Value))
+    viewChanged(ViewChange::Origin);
 }
 
 void TKorvane::ViewXY(Single X, Single Y, Integer S)
 {
   if (liveView().viewXY(X, Y, S))
-    scaleChanged();
+    viewChanged(ViewChange::Scale);
 }
 
 void TKorvane::View(Single X1, Single Y1, Single X2, Single Y2)
 {
   if (liveView().view(X1, Y1, X2, Y2))
-    scaleChanged();
+    viewChanged(ViewChange::Scale);
 }
 
 TQelMapPoint TKorvane::CenterEkran() { return liveView().centerEkran(); }
@@ -93,7 +62,6 @@ void TKorvane::SetMashtab(Integer Value)
   if (Value == d->header.Mashtab)
     return;
   d->header.Mashtab = Value;
-  // The printer settings' CustomMashtab follows here once printing exists.
 }
 
 void TKorvane::TransKoordToMap(Single& X, Single& Y) const { d->view.toMap(X, Y); }
@@ -107,8 +75,19 @@ Integer TKorvane::TransKoordToMapArrayToEkran(Integer Count, const TQELMapPixel*
 
 void TKorvane::SetRectView(Single X1, Single Y1, Single X2, Single Y2) { d->view.setRectView(X1, Y1, X2, Y2); }
 Integer TKorvane::OutCodeView(Single X, Single Y) const { return d->view.outCodeView(X, Y); }
-Single TKorvane::GetMouseX() const { return d->view.mouseMap().X; }
-Single TKorvane::GetMouseY() const { return d->view.mouseMap().Y; }
+Single TKorvane::GetMouseX() const
+{
+  Single x = Single(d->gesture.pointer.X), y = Single(d->gesture.pointer.Y);
+  d->view.toMap(x, y);
+  return x;
+}
+
+Single TKorvane::GetMouseY() const
+{
+  Single x = Single(d->gesture.pointer.X), y = Single(d->gesture.pointer.Y);
+  d->view.toMap(x, y);
+  return y;
+}
 TRect TKorvane::DestRect() const { return ClientRect(); }
 
 void TKorvane::Resize()

@@ -761,4 +761,22 @@ void SaveMapHeader(const QString& path, const TQelMapHeader& header)
   WriteHeaderOnly(out, header);
 }
 
+void SaveMapHeaderOverFile(const QString& path, TQelMapHeader header)
+{
+  {
+    TFileStream in(path, fmOpenRead);
+    if (in.Size() >= kMapHeaderSize) {
+      const TQelMapHeader stored = ReadHeaderOnly(in, path);
+      header.Ver = stored.Ver;
+      header.Count = stored.Count;
+      header.StreetCount = stored.StreetCount;
+    } else {
+      header.Ver = kMapFileVersion;
+      header.Count = 0;
+      header.StreetCount = 0;
+    }
+  }
+  SaveMapHeader(path, header);
+}
+
 }  // namespace korvane

@@ -204,5 +204,9 @@ void SaveMapFile(const QString& path, const TQelMapHeader& header,
 [[nodiscard]] TQelMapHeader LoadMapHeader(const QString& path);
 //! SaveHeader: overwrites the first 602 bytes of the existing file `path`, not truncating it.
 void SaveMapHeader(const QString& path, const TQelMapHeader& header);
+//! SaveMapHeader with Ver, Count and StreetCount taken from the file, as they describe the
+//! records that follow its header (a file shorter than a header gets an empty map's), so
+//! that a header of another map cannot make the file unreadable.
+void SaveMapHeaderOverFile(const QString& path, TQelMapHeader header);
 
 }  // namespace korvane

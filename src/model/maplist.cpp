@@ -1,6 +1,8 @@
 // TQelMapList: record storage, deep copies and shifted clones.
 #include "model/maplist.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace korvane {
@@ -162,6 +164,15 @@ TQELMapObjectMem& TQelMapList::Items(Integer Index)
 {
   checkIndex(Index);
   return items_[std::size_t(Index)];
+}
+
+Integer TQelMapList::FindKode(Integer ID, Integer Count) const
+{
+  const Integer n = std::clamp(Count, Integer(0), this->Count());
+  for (Integer i = 0; i < n; ++i)
+    if (items_[std::size_t(i)].Kode == ID)
+      return i;
+  return -1;
 }
 
 }  // namespace korvane

@@ -66,6 +66,9 @@ class TQelMapList {
 
   //! A copy of record `Index` that shares the list's data; raises EListError when out of range.
   [[nodiscard]] TQELMapObjectMem Get(Integer Index) const;
+  //! Position of the first of the first Count objects whose Kode is ID (Count clamped to
+  //! the list), -1 when none.
+  [[nodiscard]] Integer FindKode(Integer ID, Integer Count) const;
   [[nodiscard]] TQELMapObjectMem GetMapObject(Integer Index) const { return Get(Index); }
   //! Replaces the whole record, references included (0 <= Index < Count()).
   void Put(Integer Index, const TQELMapObjectMem& Obj);

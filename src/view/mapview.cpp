@@ -149,14 +149,6 @@ Integer MapView::toDeviceArray(const TQELMapObjectMem& Obj, std::vector<TPoint>&
   return n;
 }
 
-TQelMapPoint MapView::mouseMap() const
-{
-  Single x = Single(mouse_.X);
-  Single y = Single(mouse_.Y);
-  toMap(x, y);
-  return {x, y};
-}
-
 // ---- moving and zooming -----------------------------------------------------------------
 
 TQelMapPoint MapView::centerEkran()

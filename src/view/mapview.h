@@ -64,12 +64,9 @@ class MapView {
   [[nodiscard]] Integer clientWidth() const { return clientWidth_; }
   [[nodiscard]] Integer clientHeight() const { return clientHeight_; }
   [[nodiscard]] TRect clientRect() const { return {0, 0, clientWidth_, clientHeight_}; }
-  [[nodiscard]] TPoint mousePixel() const { return mouse_; }
 
   //! The control's client size in pixels, set on every resize. Negative values count as 0.
   void setClientSize(Integer Width, Integer Height);
-  //! The last pointer position in client pixels, written by the mouse handlers.
-  void setMousePixel(Integer X, Integer Y) { mouse_ = {X, Y}; }
   //! The device factor; the screen rebuild sets 1, printing and export their own value.
   void setPaintKoef(Single Value) { paintKoef_ = Value; }
   //! Stores ScaleKoef alone, leaving Scale as it is. For drawing at a transient scale
@@ -103,9 +100,6 @@ class MapView {
   Integer toDeviceArray(std::span<const TQelMapPoint> src, std::vector<TPoint>& dest) const;
   //! The vertices of a vertex-kind object's detail block (its readable vertexCount()).
   Integer toDeviceArray(const TQELMapObjectMem& Obj, std::vector<TPoint>& dest) const;
-
-  //! Map point under the last pointer pixel.
-  [[nodiscard]] TQelMapPoint mouseMap() const;
 
   // ---- moving and zooming ---------------------------------------------------------------
   //! Map coordinates of the window centre. Refreshes ViewWidth/ViewHeight from the client
@@ -151,7 +145,6 @@ class MapView {
   MapRect rectView_;            // RectView
   Integer clientWidth_ = 0;
   Integer clientHeight_ = 0;
-  TPoint mouse_;                // last pointer pixel
 };
 
 }  // namespace korvane

@@ -15,8 +15,8 @@
 
 namespace korvane {
 
-PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, MapView& View, PipelineHost& Host)
-    : objects_(Objects), index_(Index), view_(View), host_(Host)
+PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, PipelineHost& Host)
+    : objects_(Objects), index_(Index), host_(Host)
 {
 }
 
@@ -48,7 +48,7 @@ bool PaintPipeline::passes(const TQELMapObjectMem& Obj)
   return true;
 }
 
-void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
+void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
                             const PrepareSettings& Settings)
 {
   if (inPrepare_)
@@ -61,7 +61,7 @@ void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y
       if (!list.empty())
         list.clear();  // keeps the capacity: the next rebuild does not allocate
   }
-  view_.setRectView(X1, Y1, X2, Y2);
+  View.setRectView(X1, Y1, X2, Y2);
   if (objects_.empty())
     return;
 
@@ -69,22 +69,22 @@ void PaintPipeline::prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y
     // The overview and the printer want everything in the rectangle: category and box only.
     const bool filter = host_.Filter();
     for (Integer i = 0; i < objects_.Count(); ++i)
-      if ((!filter || host_.GetFilterMassiv(objects_[i].Typ)) && TestObject(view_, objects_, i))
+      if ((!filter || host_.GetFilterMassiv(objects_[i].Typ)) && TestObject(View, objects_, i))
         place(Lists, i);
     return;
   }
 
   // Notes keep their pixel size at every zoom: from MinZametka on they are never too small.
-  const bool notesAlways = view_.scale() >= Settings.MinZametka;
+  const bool notesAlways = View.scale() >= Settings.MinZametka;
   const double limit = Settings.ObjectView;
   const auto candidate = [&](Integer i) {
     // The handler may change the list; a position it removed is simply not drawn.
     if (i < 0 || i >= objects_.Count())
       return;
     const TQELMapObjectMem& o = objects_[i];
-    if (!passes(o) || !TestObject(view_, objects_, i))
+    if (!passes(o) || !TestObject(View, objects_, i))
       return;
-    if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(view_, o, limit))
+    if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(View, o, limit))
       return;  // too small to be seen
     place(Lists, i);
   };
@@ -119,10 +119,10 @@ MapRect PaintPipeline::clientToMap(const MapView& View, const TRect& R)
 
 MapRect PaintPipeline::windowRect(const MapView& View) { return clientToMap(View, View.clientRect()); }
 
-void PaintPipeline::prepareAround(DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings)
+void PaintPipeline::prepareAround(MapView& View, DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings)
 {
-  const Single m = margin(view_);
-  prepare(Lists, false, R.X1 - m, R.Y1 - m, R.X2 + m, R.Y2 + m, true, Settings);
+  const Single m = margin(View);
+  prepare(View, Lists, false, R.X1 - m, R.Y1 - m, R.X2 + m, R.Y2 + m, true, Settings);
 }
 
 void PaintPipeline::fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
@@ -138,27 +138,27 @@ void PaintPipeline::fillBackground(TCanvas& Canvas, const TRect& R, const Pictur
     Canvas.Brush.SetBitmap(nullptr);
 }
 
-void PaintPipeline::paintLists(const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter,
+void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter,
                                const PaintSettings& Paint)
 {
   for (const DrawList& list : Lists)
     for (const Integer i : list)
       if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
-        Painter.PaintObject(objects_[i], Canvas, view_, Paint);
+        Painter.PaintObject(objects_[i], Canvas, View, Paint);
 }
 
-void PaintPipeline::rebuild(TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
+void PaintPipeline::rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
                             ObjectPainter& Painter, const PaintSettings& Paint, const PrepareSettings& Prepare)
 {
-  const MapRect window = windowRect(view_);
-  prepareAround(Lists, window, Prepare);
+  const MapRect window = windowRect(View);
+  prepareAround(View, Lists, window, Prepare);
   // A rectangle rebuild may have been cut short with its clip still set; the whole picture
   // is drawn whatever came before.
   Canvas.ClearClipRect();
-  fillBackground(Canvas, view_.clientRect(), Background);
+  fillBackground(Canvas, View.clientRect(), Background);
   host_.PaintBackgroundLayer(Canvas, window);
-  view_.setPaintKoef(1.0f);
-  paintLists(Lists, Canvas, Painter, Paint);
+  View.setPaintKoef(1.0f);
+  paintLists(View, Lists, Canvas, Painter, Paint);
 }
 
 namespace {
@@ -175,19 +175,19 @@ class ClipRelease {
 };
 }  // namespace
 
-void PaintPipeline::rebuildRects(TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
+void PaintPipeline::rebuildRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
                                  const PictureBackground& Background, ObjectPainter& Painter,
                                  const PaintSettings& Paint, const PrepareSettings& Prepare)
 {
-  const MapRect window = windowRect(view_);
+  const MapRect window = windowRect(View);
   for (const TRect& r : Rects) {
     const ClipRelease release(Canvas);
     Canvas.SetClipRect(r);
-    prepareAround(Lists, clientToMap(view_, r), Prepare);
+    prepareAround(View, Lists, clientToMap(View, r), Prepare);
     fillBackground(Canvas, r, Background);
     host_.PaintBackgroundLayer(Canvas, window);
-    view_.setPaintKoef(1.0f);
-    paintLists(Lists, Canvas, Painter, Paint);
+    View.setPaintKoef(1.0f);
+    paintLists(View, Lists, Canvas, Painter, Paint);
   }
 }
 

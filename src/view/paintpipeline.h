@@ -2,15 +2,16 @@
 // and rebuilds the map picture, whole or in some client rectangles, from those lists over the
 // background (rebuild, rebuildRects).
 //
-// The pipeline never sees the map control. It works on the map's object list, spatial index
-// and view (a reference: prepare stores RectView there, a rebuild leaves PaintKoef at 1) and
+// The pipeline never sees the map control. It works on the map's object list and spatial
+// index, draws with the view it is given (prepare stores RectView there, a rebuild leaves
+// PaintKoef at 1), and
 // asks PipelineHost for the category filter, the filter handler and what lies under the map
 // (the host's background hook or the raster). The caller sizes the picture and passes its
 // canvas, so a test can hand it a recording canvas instead:
 //
-//   PaintPipeline pipeline(objects, index, view, host);
-//   pipeline.rebuild(picture.Canvas(), lists, {clGreen, nullptr}, painter, paint, prepare);
-//   pipeline.rebuildRects(picture.Canvas(), changedRects, lists, ...);   // clipped to each
+//   PaintPipeline pipeline(objects, index, host);
+//   pipeline.rebuild(view, picture.Canvas(), lists, {clGreen, nullptr}, painter, paint, prepare);
+//   pipeline.rebuildRects(view, picture.Canvas(), changedRects, lists, ...);   // clipped to each
 //
 // Drawing order: plane -32 first and +32 last; within a plane by position in the object list.
 #pragma once
@@ -77,8 +78,8 @@ struct PictureBackground {
 
 class PaintPipeline {
  public:
-  //! The objects, their index and the view must outlive the pipeline.
-  PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, MapView& View, PipelineHost& Host);
+  //! The objects and their index must outlive the pipeline.
+  PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, PipelineHost& Host);
 
   //! Fills Lists with the positions of the objects to draw in the map rectangle
   //! (X1, Y1)-(X2, Y2), which becomes the view's RectView. Clear empties the lists and the
@@ -86,7 +87,7 @@ class PaintPipeline {
   //! otherwise the candidates come from the spatial index while it is active (else every
   //! object), pass the filter handler too, and objects not larger than ObjectView pixels
   //! both ways are left out (notes only below MinZametka). A nested call returns at once.
-  void prepare(DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
+  void prepare(MapView& View, DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
                const PrepareSettings& Settings);
   //! Positions placed since the lists were last cleared.
   [[nodiscard]] Integer preparedCount() const { return preparedCount_; }
@@ -95,17 +96,17 @@ class PaintPipeline {
   //! The whole picture on Canvas (already of the client size): prepares the window widened
   //! by the margin, fills the client rectangle with the background, lets the host draw its
   //! layer, then draws every listed object with PaintKoef 1. Any clip is removed first.
-  void rebuild(TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background, ObjectPainter& Painter,
+  void rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background, ObjectPainter& Painter,
                const PaintSettings& Paint, const PrepareSettings& Prepare);
   //! The same for each client rectangle in turn, clipped to it: prepares the rectangle
   //! widened by the margin, fills it, the host's layer for the whole window (the clip keeps
   //! it inside), the objects. The clip is removed after each rectangle, errors included.
-  void rebuildRects(TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
+  void rebuildRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
                     const PictureBackground& Background, ObjectPainter& Painter, const PaintSettings& Paint,
                     const PrepareSettings& Prepare);
 
   //! Draws the listed objects: the lists in order, each list in order.
-  void paintLists(const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter, const PaintSettings& Paint);
+  void paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter, const PaintSettings& Paint);
 
   //! 5 pixels in map units at the view's scale (500 / Scale): how far outside the window or
   //! rectangle an object may start and still reach into it with its pen or label.
@@ -119,11 +120,10 @@ class PaintPipeline {
   [[nodiscard]] bool passes(const TQELMapObjectMem& Obj);
   void place(DrawLists& Lists, Integer Index);
   void fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
-  void prepareAround(DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
+  void prepareAround(MapView& View, DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
 
   const TQelMapList& objects_;
   TQelMapIndex& index_;
-  MapView& view_;
   PipelineHost& host_;
   Integer preparedCount_ = 0;
   bool inPrepare_ = false;

@@ -295,19 +295,22 @@ TEST(MapViewTest, OutCodeViewCountsEdgesInside)
     EXPECT_EQ(v.outCodeView(c.x, c.y), c.code) << c.x << "," << c.y;
 }
 
-TEST(MapViewTest, MouseMapConvertsTheLastPointerPixel)
+TEST(MapViewTest, PointerPixelsGoBackToTheMapWithoutThePaintFactor)
 {
+  const auto toMap = [](const MapView& v, Single x, Single y) {
+    v.toMap(x, y);
+    return QelMapPoint(x, y);
+  };
   MapView v = viewOf(400, 300);
   ASSERT_TRUE(v.setXWind(123.5f));
   ASSERT_TRUE(v.setYWind(-8));
-  EXPECT_EQ(v.mouseMap(), QelMapPoint(123.5f, -8));
+  EXPECT_EQ(toMap(v, 0, 0), QelMapPoint(123.5f, -8));
 
   MapView z = viewOf(400, 300, 200);
   ASSERT_TRUE(z.setXWind(5));
   ASSERT_TRUE(z.setYWind(7));
   z.setPaintKoef(4);  // a printer factor does not move the pointer
-  z.setMousePixel(10, 20);
-  EXPECT_EQ(z.mouseMap(), QelMapPoint(10, 17));
+  EXPECT_EQ(toMap(z, 10, 20), QelMapPoint(10, 17));
 }
 
 TEST(MapViewTest, FixedBufferNeverTakesMoreThanItsCapacity)

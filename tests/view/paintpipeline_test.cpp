@@ -71,7 +71,7 @@ class PaintPipelineTest : public ::testing::Test {
   void prepareWindow(bool fullScan = false)
   {
     const MapRect w = PaintPipeline::windowRect(view);
-    pipeline.prepare(lists, fullScan, w.X1, w.Y1, w.X2, w.Y2, true, settings);
+    pipeline.prepare(view, lists, fullScan, w.X1, w.Y1, w.X2, w.Y2, true, settings);
   }
   [[nodiscard]] std::vector<Integer> placed() const
   {
@@ -82,7 +82,7 @@ class PaintPipelineTest : public ::testing::Test {
   }
   void rebuild(const PictureBackground& bg = {})
   {
-    pipeline.rebuild(*canvas, lists, bg, painter, paint, settings);
+    pipeline.rebuild(view, *canvas, lists, bg, painter, paint, settings);
   }
   //! The recorded calls whose line starts with one of the prefixes; polygons by their points.
   [[nodiscard]] std::vector<std::string> calls(std::initializer_list<const char*> prefixes) const
@@ -99,7 +99,7 @@ class PaintPipelineTest : public ::testing::Test {
   TQelMapIndex index{objects};
   MapView view;
   FakeHost host;
-  PaintPipeline pipeline{objects, index, view, host};
+  PaintPipeline pipeline{objects, index, host};
   ObjectPainter painter{host};
   PrepareSettings settings;
   PaintSettings paint;
@@ -235,7 +235,7 @@ TEST_F(PaintPipelineTest, NestedPrepareFromTheHandlerReturnsAtOnce)
   DrawLists other;
   host.onFiltered = [&](const TQELMapObjectMem&, bool&) {
     EXPECT_TRUE(pipeline.preparing());
-    pipeline.prepare(other, false, 0, 0, 1, 1, true, settings);
+    pipeline.prepare(view, other, false, 0, 0, 1, 1, true, settings);
   };
   prepareWindow();
   EXPECT_EQ(placed().size(), 1u);
@@ -279,7 +279,7 @@ TEST_F(PaintPipelineTest, RectangleRebuildClipsEachRectangleAndReleasesTheClip)
   add(Box(10, 10, 50, 50));     // near the first rectangle
   add(Box(300, 200, 350, 250));  // near the second
   const TRect rects[] = {{0, 0, 60, 60}, {290, 190, 400, 300}};
-  pipeline.rebuildRects(*canvas, rects, lists, {}, painter, paint, settings);
+  pipeline.rebuildRects(view, *canvas, rects, lists, {}, painter, paint, settings);
   EXPECT_EQ(calls({"clip", "fillrect", "polygon"}),
             (std::vector<std::string>{"clip (0,0)-(60,60)", "fillrect brush=#008000/solid rect=(0,0)-(60,60)",
                                       "polygon pts=(10,10)(50,10)(50,50)(10,50)", "clip none",
@@ -296,7 +296,7 @@ TEST_F(PaintPipelineTest, ClipIsReleasedWhenDrawingRaises)
 {
   host.onLayer = [](TCanvas&) { throw std::runtime_error("hook failed"); };
   const TRect r{0, 0, 60, 60};
-  EXPECT_THROW(pipeline.rebuildRects(*canvas, std::span(&r, 1), lists, {}, painter, paint, settings),
+  EXPECT_THROW(pipeline.rebuildRects(view, *canvas, std::span(&r, 1), lists, {}, painter, paint, settings),
                std::runtime_error);
   EXPECT_FALSE(canvas->HasClipRect());
   EXPECT_FALSE(pipeline.preparing());

@@ -1,0 +1,72 @@
+// The note icons a map draws with: the missing-icon bitmap, the built-in collection and an
+// external one, and the cache that decodes each picture once per rebuild or hit test.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "icons/missingicon.h"
+#include "icons/qelicon.h"
+#include "platform/ansistring.h"
+#include "platform/bitmap.h"
+
+namespace korvane {
+
+//! The note icons: the missing-icon bitmap, the built-in collection and the external one.
+//! Orders icon keys (library, picture) and lets a lookup go by views of the names, so that
+//! asking for a cached picture copies no strings.
+struct IconKeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  [[nodiscard]] bool operator()(const A& a, const B& b) const
+  {
+    using Views = std::pair<std::string_view, std::string_view>;
+    return Views(a.first, a.second) < Views(b.first, b.second);
+  }
+};
+
+struct MapIcons {
+  TBitmap missing = MakeMissingIconBitmap();
+  std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
+  TQelIcon* external = nullptr;       //!< QelMapIcon (not owned; it detaches itself)
+  //! The collection drawn with: the external one when linked, else the built-in one.
+  [[nodiscard]] TQelIcon* active() const { return external ? external : builtin.get(); }
+
+  //! While a rebuild runs, each picture asked for is decoded once and kept (with its
+  //! transparency mask) instead of once per note; nullptr marks a name that is missing. The
+  //! pictures are dropped when the rebuild ends, so a changed collection shows at the next.
+  bool caching = false;
+  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
+
+  //! The picture of a note from the active collection; the missing-icon bitmap when the
+  //! library or the icon is not there or its data cannot be decoded. Valid until the next
+  //! lookup outside a cache scope, or until the scope ends.
+  [[nodiscard]] TBitmap& lookup(const AnsiString& NameLib, const AnsiString& NamePic);
+};
+
+//! Keeps decoded icons for the length of one rebuild or hit test (see MapIcons::cache).
+//! Scopes nest: only the outermost one drops the pictures.
+class IconCacheScope {
+ public:
+  explicit IconCacheScope(MapIcons& icons) : icons_(icons), outermost_(!icons.caching)
+  {
+    icons_.caching = true;
+  }
+  ~IconCacheScope()
+  {
+    if (!outermost_)
+      return;
+    icons_.caching = false;
+    icons_.cache.clear();
+  }
+  IconCacheScope(const IconCacheScope&) = delete;
+  IconCacheScope& operator=(const IconCacheScope&) = delete;
+
+ private:
+  MapIcons& icons_;
+  bool outermost_;
+};
+
+}  // namespace korvane
