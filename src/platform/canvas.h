@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include <QString>
 
@@ -27,6 +28,7 @@ class QImage;
 namespace korvane {
 
 class TBitmap;
+class TCanvas;
 class TPicture;
 
 // ---- copy modes (raster operations of Draw, StretchDraw, CopyRect) -----------------------
@@ -90,10 +92,31 @@ struct CanvasState {
 //! The narrow interface an output device implements. Coordinates are logical: the engine
 //! applies the window origin (device = logical - origin); clip rectangles are in device
 //! pixels. Boxes reach the engine normalised and non-empty; point counts are valid.
+//!
+//! An engine must draw polylines, polygons, text and images and keep its state; every other
+//! call has a default made of those (as QPaintEngine's are), which an engine overrides where
+//! it can do better or must record the call itself:
+//!   drawLine       -> drawPolyline of its two points
+//!   drawBezier     -> drawPolyline of the flattened curve (FlattenBezier)
+//!   drawEllipse    -> drawPolygon of the flattened ellipse (EllipsePolygon)
+//!   drawRectangle  -> drawPolygon of the outline's corners, or of the box with a clear pen
+//!   drawDot        -> drawPolygon of the dot's pixels, brush of the pen's colour, no outline
+//!   fillRect       -> drawPolygon of the rect with the brush, no outline, pen mode copy
+//!   setPixel       -> drawPolygon of the one pixel, no outline
+//!   textExtent     -> QFontMetrics of the font as Qt draws it
+//!   pixel          -> read from surface() (CLR_INVALID without one)
+//!   paths          -> the figures are collected as polygons; FillPath fills them even-odd
+//!                     through one drawPolygon without outline, StrokePath draws each figure
+//! A default that needs another pen or brush for its call sets it through setState and
+//! gives the canvas's own back afterwards.
 class CanvasEngine {
  public:
-  virtual ~CanvasEngine() = default;
+  CanvasEngine();
+  virtual ~CanvasEngine();
+  CanvasEngine(const CanvasEngine&) = delete;
+  CanvasEngine& operator=(const CanvasEngine&) = delete;
 
+  // ---- what every engine implements -----------------------------------------------------
   [[nodiscard]] virtual EngineCaps caps() const = 0;
   [[nodiscard]] virtual int deviceCaps(int index) const = 0;
 
@@ -102,45 +125,88 @@ class CanvasEngine {
   virtual void setClip(const TRect* deviceRect) = 0;
   virtual void setWindowOrg(TPoint origin) = 0;
 
-  //! A line without its end pixel (LineTo).
-  virtual void drawLine(TPoint from, TPoint to) = 0;
   //! Connected segments without the last point's pixel; count >= 2.
   virtual void drawPolyline(const TPoint* points, int count) = 0;
-  //! Closed, filled even-odd with the brush, outlined with the pen; count >= 2.
+  //! Closed, filled even-odd with the brush, outlined with the pen; count >= 2. Vertices at
+  //! pixel corners fill the pixels whose centres lie inside (GDI's rule: a polygon without
+  //! outline from (l, t) to (r, b) fills l ... r - 1, t ... b - 1).
   virtual void drawPolygon(const TPoint* points, int count) = 0;
-  //! Cubic segments sharing end points; count = 1 + 3n, n >= 1.
-  virtual void drawBezier(const TPoint* points, int count) = 0;
-  //! Filled and outlined inside the box, right and bottom edges excluded.
-  virtual void drawEllipse(const TRect& box) = 0;
-  virtual void drawRectangle(const TRect& box) = 0;
-  //! One dot of the pen's width in the pen's colour, round or square.
-  virtual void drawDot(TPoint at, bool round) = 0;
-  //! Brush only, right and bottom edges excluded, whatever the pen mode.
-  virtual void fillRect(const TRect& rect) = 0;
   //! Text with its top-left point at `at`, turned by the font's escapement.
   virtual void drawText(TPoint at, const QString& text) = 0;
-  [[nodiscard]] virtual TSize textExtent(const QString& text) = 0;
   //! Copies source (pixels of image) into dest, stretching; a transparent image is drawn
   //! over the pixels through its alpha, any other with the copy mode.
   virtual void drawImage(const TRect& dest, const QImage& image, const TRect& source, TCopyMode mode,
                          bool transparent) = 0;
-  [[nodiscard]] virtual TColor pixel(TPoint at) = 0;
-  virtual void setPixel(TPoint at, TColor color) = 0;
+
+  // ---- calls with a default made of the ones above --------------------------------------
+  //! A line without its end pixel (LineTo).
+  virtual void drawLine(TPoint from, TPoint to);
+  //! Cubic segments sharing end points; count = 1 + 3n, n >= 1.
+  virtual void drawBezier(const TPoint* points, int count);
+  //! Filled and outlined inside the box, right and bottom edges excluded.
+  virtual void drawEllipse(const TRect& box);
+  virtual void drawRectangle(const TRect& box);
+  //! One dot of the pen's width in the pen's colour, round or square.
+  virtual void drawDot(TPoint at, bool round);
+  //! Brush only, right and bottom edges excluded, whatever the pen mode.
+  virtual void fillRect(const TRect& rect);
+  [[nodiscard]] virtual TSize textExtent(const QString& text);
+  [[nodiscard]] virtual TColor pixel(TPoint at);
+  //! One pixel of color, whatever the pen mode.
+  virtual void setPixel(TPoint at, TColor color);
 
   // While a path is open the drawing calls add figures to it instead of drawing.
-  virtual void beginPath() = 0;
-  virtual void endPath() = 0;
-  virtual void fillPath() = 0;
-  virtual void strokePath() = 0;
-  virtual void strokeAndFillPath() = 0;
+  virtual void beginPath();
+  virtual void endPath();
+  virtual void fillPath();
+  virtual void strokePath();
+  virtual void strokeAndFillPath();
 
   //! The pixels drawn so far, for CopyRect and Pixels; nullptr when they cannot be read.
-  [[nodiscard]] virtual const QImage* surface() = 0;
+  [[nodiscard]] virtual const QImage* surface() { return nullptr; }
   //! Finishes what is pending so that the device may be read or replaced.
   virtual void flush() {}
   //! Smooth edges where the device can draw them; off unless asked for.
   virtual void setAntialiasing(bool on) { (void)on; }
+
+ protected:
+  //! The canvas this engine draws for (set when the canvas takes it), nullptr before.
+  [[nodiscard]] const TCanvas* canvas() const { return canvas_; }
+
+ private:
+  friend class TCanvas;
+  struct Defaults;
+  //! Draws with pen and brush in place of the canvas's, which are given back afterwards.
+  template <typename Draw>
+  void drawWith(const PenData& pen, const BrushData& brush, Draw draw);
+  void restoreState();
+  [[nodiscard]] const PenData& currentPen() const;
+  [[nodiscard]] const BrushData& currentBrush() const;
+  [[nodiscard]] Defaults& defaults();
+
+  // The path the default beginPath opened: TCanvas hands it its figures while it collects.
+  [[nodiscard]] bool collectingPath() const { return collecting_; }
+  void addPathLine(TPoint from, TPoint to);
+  void addPathFigure(const TPoint* points, int count, bool closed);
+  void addPathFigure(const std::vector<TPoint>& points, bool closed)
+  {
+    if (points.size() >= 2)
+      addPathFigure(points.data(), int(points.size()), closed);
+  }
+  void fillFigures();
+  void strokeFigures();
+
+  const TCanvas* canvas_ = nullptr;
+  bool collecting_ = false;
+  std::unique_ptr<Defaults> defaults_;  //!< made on first use
 };
+
+//! The points of a flattened run of cubic segments (count = 1 + 3n), first and last
+//! included, rounded to pixels, without repeated points.
+[[nodiscard]] std::vector<TPoint> FlattenBezier(const TPoint* points, int count);
+//! A closed polygon (last point not repeated) along the ellipse a GDI Ellipse draws in box:
+//! through the pixels left ... right - 1 and top ... bottom - 1.
+[[nodiscard]] std::vector<TPoint> EllipsePolygon(const TRect& box);
 
 class TCanvas {
  public:
@@ -252,6 +318,8 @@ class TCanvas {
   void drawImage(const TRect& dest, const QImage& image, const TRect& source, bool transparent);
   //! Ellipse (round) or Rectangle on a normalised box: a dot or a line when it is empty.
   void drawBox(const TRect& box, bool round);
+  //! The figure drawBox adds to the engine's default path instead.
+  void pathBox(const TRect& box, bool round);
   //! Ends the path, draws it with the engine call and reports the path's bounds.
   void finishPath(void (CanvasEngine::*draw)());
   [[nodiscard]] Integer penReach() const;

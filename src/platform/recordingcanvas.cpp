@@ -1,7 +1,6 @@
 // recordingcanvas: the text lines of the recording engine.
 #include "platform/recordingcanvas.h"
 
-#include <QFontMetrics>
 #include <QImage>
 
 #include <cstdio>
@@ -164,10 +163,8 @@ void RecordingEngine::setState(const CanvasState& state, DirtyFlags changed)
     pen_ = state.pen;
   if ((changed & kDirtyBrush) != 0)
     brush_ = state.brush;
-  if ((changed & kDirtyFont) != 0) {
+  if ((changed & kDirtyFont) != 0)
     font_ = state.font;
-    fontReady_ = false;
-  }
 }
 
 void RecordingEngine::setClip(const TRect* deviceRect)
@@ -223,24 +220,12 @@ void RecordingEngine::drawText(TPoint at, const QString& text)
   add(std::move(line));
 }
 
-TSize RecordingEngine::textExtent(const QString& text)
-{
-  if (!fontReady_) {
-    qfont_ = ToQFont(font_, false);
-    fontReady_ = true;
-  }
-  const QFontMetrics m(qfont_);
-  return {m.horizontalAdvance(text), m.height()};
-}
-
 void RecordingEngine::drawImage(const TRect& dest, const QImage& image, const TRect& source, TCopyMode mode,
                                 bool transparent)
 {
   add("image dest=" + box(dest) + " src=" + box(source) + " of=" + std::to_string(image.width()) + "x" +
       std::to_string(image.height()) + " mode=" + copyModeName(mode) + (transparent ? " transparent" : ""));
 }
-
-TColor RecordingEngine::pixel(TPoint) { return CLR_INVALID; }
 
 void RecordingEngine::setPixel(TPoint at, TColor color) { add("pixel at=" + point(at) + " " + hex(color)); }
 

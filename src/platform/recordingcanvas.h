@@ -25,14 +25,13 @@
 // F = family/height/escN[/bold][/italic][/underline][/strikeout], family as drawn
 //     ("Arial Cyr" is Liberation Sans).
 //
-// Text is measured with QFontMetrics of the same Qt font the raster engine uses, so layout
-// computed from TextExtent is the one the raster engine would give.
+// Text is measured by the engine's default, QFontMetrics of the same Qt font the raster engine
+// uses, so layout computed from TextExtent is the one the raster engine would give. Pixels
+// cannot be read back (Pixels answers CLR_INVALID, CopyRect from it copies nothing).
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include <QFont>
 
 #include "platform/canvas.h"
 
@@ -62,17 +61,14 @@ class RecordingEngine final : public CanvasEngine {
   void drawDot(TPoint at, bool round) override;
   void fillRect(const TRect& rect) override;
   void drawText(TPoint at, const QString& text) override;
-  [[nodiscard]] TSize textExtent(const QString& text) override;
   void drawImage(const TRect& dest, const QImage& image, const TRect& source, TCopyMode mode,
                  bool transparent) override;
-  [[nodiscard]] TColor pixel(TPoint at) override;
   void setPixel(TPoint at, TColor color) override;
   void beginPath() override;
   void endPath() override;
   void fillPath() override;
   void strokePath() override;
   void strokeAndFillPath() override;
-  [[nodiscard]] const QImage* surface() override { return nullptr; }
 
   // Pieces of the line format, also for tests that build expected lines.
   [[nodiscard]] static std::string describe(const PenData& pen);
@@ -88,8 +84,6 @@ class RecordingEngine final : public CanvasEngine {
   PenData pen_;
   BrushData brush_;
   FontData font_;
-  QFont qfont_;
-  bool fontReady_ = false;
   std::vector<std::string> log_;
 };
 
