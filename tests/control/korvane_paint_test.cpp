@@ -16,37 +16,15 @@
 #include "platform/bitmap.h"
 #include "platform/bmpcodec.h"
 #include "platform/streams.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
+#include "support/test_access.h"
 
 namespace korvane {
-
-//! Puts objects into a map without the file and edit code.
-struct TKorvaneTestAccess {
-  static Integer add(TKorvane& map, const TQELMapObjectMem& obj)
-  {
-    TKorvane::Parts& p = *map.d;
-    const Integer at = p.objects.AddObjectMem(obj);
-    p.header.Count = p.objects.Count();
-    p.index.AddObject(at);
-    return at;
-  }
-};
 
 namespace {
 
 using namespace korvane::testing;
 using Access = TKorvaneTestAccess;
-
-//! A filled polygon of one colour with a thin outline of the same colour.
-TQELMapObjectMem Filled(Single x1, Single y1, Single x2, Single y2, TColor color, Integer plane = 0)
-{
-  TQELMapObjectMem o = Box(x1, y1, x2, y2);
-  o.Pen.Color = color;
-  o.Brush.Color = color;
-  o.Brush.Style = Byte(TBrushStyle::bsSolid);
-  o.Ploskost = plane;
-  return o;
-}
 
 class KorvanePaintTest : public ::testing::Test {
  protected:
@@ -252,7 +230,7 @@ TEST_F(KorvanePaintTest, GuardsAreClearedWhenDrawingRaises)
 
 TEST_F(KorvanePaintTest, NoteWithAnUnknownIconShowsTheMissingIconBitmap)
 {
-  Access::add(map, Note(100, 50, "Nowhere", "Nothing"));
+  Access::add(map, Note(100, 50, "Nowhere", "Nothing").Typ(1));
   rebuildNow();
   // The 32 x 32 picture is centred on the note: its white frame at (84, 34).
   EXPECT_EQ(picture(84, 34), clWhite);
@@ -278,9 +256,9 @@ TEST_F(KorvanePaintTest, EachNoteGetsItsOwnIconAndChangedIconsShowAtTheNextRebui
   town.Libs(0)->AddIcon(PlainIcon("a", Qt::red));
   town.Libs(0)->AddIcon(PlainIcon("b", Qt::blue));
   map.SetQelMapIcon(&town);
-  Access::add(map, Note(50, 50, "Town", "A"));
-  Access::add(map, Note(100, 50, "Town", "B"));
-  Access::add(map, Note(150, 50, "Town", "A"));
+  Access::add(map, Note(50, 50, "Town", "A").Typ(1));
+  Access::add(map, Note(100, 50, "Town", "B").Typ(1));
+  Access::add(map, Note(150, 50, "Town", "A").Typ(1));
   rebuildNow();
   EXPECT_EQ(picture(50, 50), clRed);
   EXPECT_EQ(picture(100, 50), clBlue);
