@@ -14,12 +14,13 @@
 #include "platform/graphics.h"
 #include "platform/streams.h"
 #include "support/cli_runner.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 using namespace korvane;
 using korvane::fixtures::CliResult;
 using korvane::fixtures::KorvaneCliPath;
 using korvane::fixtures::RunKorvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -30,25 +31,9 @@ class KorvaneRenderTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(QFileInfo(KorvaneCliPath()).isExecutable()) << "korvane executable not found";
     // A red square (100, 50)-(140, 90) and a blue one (300, 200)-(340, 240) on plane 1.
-    TQelMapList objects;
-    objects.AddObjectMem(square(100, 50, 140, 90, clRed, 0));
-    objects.AddObjectMem(square(300, 200, 340, 240, clBlue, 1));
-    TQelMapHeader header;
-    header.Ver = kMapFileVersion;
-    header.Scale = 100;
-    TMemoryStream bytes;
-    WriteMapFile(bytes, header, {}, objects);
-    bytes.SaveToFile(mapFile());
-  }
-
-  static TQELMapObjectMem square(Single x1, Single y1, Single x2, Single y2, TColor color, Integer plane)
-  {
-    TQELMapObjectMem o = korvane::testing::Box(x1, y1, x2, y2);
-    o.Pen.Color = color;
-    o.Brush.Color = color;
-    o.Brush.Style = Byte(TBrushStyle::bsSolid);
-    o.Ploskost = plane;
-    return o;
+    MapBuilder map;
+    map.Add(Filled(100, 50, 140, 90, clRed, 0)).Add(Filled(300, 200, 340, 240, clBlue, 1));
+    ASSERT_TRUE(map.SaveTo(mapFile()));
   }
 
   [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }

@@ -1,40 +1,42 @@
 // Tests of mapedit's main window: opening binary and text maps (and a bad file, which is
 // reported and changes nothing), the zoom and fit actions, arrow keys and scroll bars moving
-// the view, and the status bar. The window's source is compiled into this test.
-#include "../../apps/mapedit/mainwindow.cpp"
+// the view, and the status bar. The window comes from mapedit's window library.
+#include "mapedit/mainwindow.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
+#include "platform/dialogs.h"
+#include "platform/keys.h"
 #include "platform/streams.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
+
+using namespace korvane::testing;
 
 class MapeditTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
     ASSERT_TRUE(dir_.isValid());
-    TQelMapList objects;
-    objects.AddObjectMem(korvane::testing::Box(1000, 1000, 1400, 1300));
-    objects.AddObjectMem(korvane::testing::Box(5000, 4000, 5200, 4300));
-    TQelMapHeader header;
-    header.Ver = kMapFileVersion;
-    header.Name = FromUtf8("Город");
-    header.Scale = 100;
-    header.XWind = 900;
-    header.YWind = 950;
-    TMemoryStream bytes;
-    WriteMapFile(bytes, header, {}, objects);
-    bytes.SaveToFile(binary());
+    MapBuilder town;
+    town.Add(Box(1000, 1000, 1400, 1300).Typ(1)).Add(Box(5000, 4000, 5200, 4300).Typ(1)).Window(900, 950);
+    town.Header().Name = FromUtf8("Город");
+    ASSERT_TRUE(town.SaveTo(binary()));
     TKorvane map;
     map.SetFileName(binary());
     map.Load();

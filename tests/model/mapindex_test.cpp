@@ -11,22 +11,16 @@
 
 #include "model/maplist.h"
 
+#include "support/map_builder.h"
+
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
-// A record whose box is the axis-parallel rectangle (x1,y1)-(x2,y2).
-TQELMapObjectMem boxObject(Single x1, Single y1, Single x2, Single y2)
-{
-  TQELMapObjectMem o;
-  o.Tag = okPolygon;
-  o.X = x1, o.Y = y1, o.X1 = x2, o.Y1 = y1, o.X2 = x2, o.Y2 = y2, o.X3 = x1, o.Y3 = y2;
-  return o;
-}
-
 void setBox(TQELMapObjectMem& o, Single x1, Single y1, Single x2, Single y2)
 {
-  const TQELMapObjectMem b = boxObject(x1, y1, x2, y2);
+  const TQELMapObjectMem b = BoxOnly(x1, y1, x2, y2);
   o.X = b.X, o.Y = b.Y, o.X1 = b.X1, o.Y1 = b.Y1, o.X2 = b.X2, o.Y2 = b.Y2, o.X3 = b.X3,
   o.Y3 = b.Y3;
 }
@@ -61,7 +55,7 @@ struct QelMapIndexTest : ::testing::Test {
   TQelMapIndex index{list};
   Integer add(Single x1, Single y1, Single x2, Single y2)
   {
-    return list.AddObjectMem(boxObject(x1, y1, x2, y2));
+    return list.AddObjectMem(BoxOnly(x1, y1, x2, y2));
   }
 };
 
@@ -110,16 +104,16 @@ TEST_F(QelMapIndexTest, CellRectangleOfObjects)
     TQELMapObjectMem obj;
     TRect cells;  // inclusive; Left > Right or Top > Bottom: no cell
   };
-  TQELMapObjectMem rotated = boxObject(0, 0, 0, 0);
+  TQELMapObjectMem rotated = BoxOnly(0, 0, 0, 0);
   rotated.X = 3000, rotated.Y = 0, rotated.X1 = 0, rotated.Y1 = 2000;  // corners in any order
   rotated.X2 = -1000, rotated.Y2 = -1000, rotated.X3 = 500, rotated.Y3 = 4000;
   const Case cases[] = {
-      {boxObject(400, 0, 600, 10), {64, 64, 65, 64}},
-      {boxObject(-1e6f, 0, 1e6f, 0), {0, 64, 127, 64}},       // wider than the grid
-      {boxObject(-big, -big, big, big), {0, 0, 127, 127}},     // the whole float range
-      {boxObject(70000, 0, 80000, 0), {129, 64, 127, 64}},     // right of the grid
-      {boxObject(-90000, 0, -80000, 0), {0, 64, -2, 64}},      // left of the grid
-      {boxObject(0, 0, nan, 10), {0, 0, -1, -1}},
+      {BoxOnly(400, 0, 600, 10), {64, 64, 65, 64}},
+      {BoxOnly(-1e6f, 0, 1e6f, 0), {0, 64, 127, 64}},       // wider than the grid
+      {BoxOnly(-big, -big, big, big), {0, 0, 127, 127}},     // the whole float range
+      {BoxOnly(70000, 0, 80000, 0), {129, 64, 127, 64}},     // right of the grid
+      {BoxOnly(-90000, 0, -80000, 0), {0, 64, -2, 64}},      // left of the grid
+      {BoxOnly(0, 0, nan, 10), {0, 0, -1, -1}},
       {rotated, {63, 63, 67, 68}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -222,7 +216,7 @@ TEST_F(QelMapIndexTest, InactiveIndexKeepsItsLastAnswer)
   ASSERT_EQ(index.ResultCount(), 1);
 
   TQelMapList other;
-  other.AddObjectMem(boxObject(0, 0, 0, 0));
+  other.AddObjectMem(BoxOnly(0, 0, 0, 0));
   TQelMapIndex idle(other);
   idle.GetObjects(0, 0, 0, 0);
   EXPECT_EQ(idle.ResultCount(), 0);
@@ -308,7 +302,7 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
   index.SetActive(true);  // already on: nothing
   index.SetActive(false);
   EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
-  list.ref(0) = boxObject(5000, 5000, 5000, 5000);  // changed while the index was off
+  list.ref(0) = BoxOnly(5000, 5000, 5000, 5000);  // changed while the index was off
   add(-3000, 0, -3000, 0);
   index.SetActive(true);
   EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
@@ -328,7 +322,7 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
   std::uniform_real_distribution<float> extent(0, 4000);
   auto randomBox = [&] {
     const float x = coord(rng), y = coord(rng);
-    return boxObject(x, y, x + extent(rng), y + extent(rng));
+    return BoxOnly(x, y, x + extent(rng), y + extent(rng));
   };
   index.Remap(5000, 5000);  // a coarser grid keeps the full check quick
   for (int i = 0; i < 200; ++i)

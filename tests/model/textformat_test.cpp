@@ -17,6 +17,7 @@
 
 using namespace korvane;
 using namespace korvane::fixtures;
+using namespace korvane::testing;
 
 namespace {
 
@@ -76,13 +77,6 @@ TQELMapObjectMem onlyObject(const std::vector<std::string>& lines)
 void setBox(TQELMapObjectMem& o, Single x0, Single y0, Single x2, Single y2)
 {
   o.X = x0; o.Y = y0; o.X1 = x2; o.Y1 = y0; o.X2 = x2; o.Y2 = y2; o.X3 = x0; o.Y3 = y2;
-}
-
-//! A copy of o with one address (no second one).
-TQELMapObjectMem withAdres(TQELMapObjectMem o, SmallInt ulica, const char* dom)
-{
-  AttachAdres(o, ulica, dom);
-  return o;
 }
 
 //! What an imported object must equal: the key fields, first address and detail data of
@@ -155,7 +149,7 @@ struct SampleMap {
     header.LastCodeStreet = 9;
     streets = {{1, FromUtf8("САДОВАЯ")}, {2, FromUtf8("ПРОСПЕКТ МИРА")}, {8, "A=B"}};
 
-    TQELMapObjectMem poly = VertexObject(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}, 1);
+    TQELMapObjectMem poly = Shape(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}).Kode(1);
     poly.Ploskost = -3;
     poly.Typ = 108;
     poly.Lock = true;
@@ -164,12 +158,12 @@ struct SampleMap {
     poly.CentreX = 5;              // not carried
     poly.Extra = true;             // not carried
     poly.ExtraData = std::make_shared<ExtraRecord>();
-    objects.AddObjectMem(withAdres(poly, 1, "12а"));
+    objects.AddObjectMem(Obj(poly).Adres(1, "12а"));
 
-    objects.AddObjectMem(VertexObject(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}, 2));
-    objects.AddObjectMem(VertexObject(okPixel, {{1, 1}}, 3));
-    objects.AddObjectMem(VertexObject(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}, 4));
-    objects.AddObjectMem(VertexObject(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}, 5));
+    objects.AddObjectMem(Shape(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}).Kode(2));
+    objects.AddObjectMem(Shape(okPixel, {{1, 1}}).Kode(3));
+    objects.AddObjectMem(Shape(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}).Kode(4));
+    objects.AddObjectMem(Shape(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}).Kode(5));
 
     TQELMapObjectMem text;
     text.Kode = 6;
@@ -191,12 +185,11 @@ struct SampleMap {
     DetailPutZametka(note, TQELMapZametka{3, 4, "City", FromUtf8("Автобус"),
                                           FromUtf8("Остановка\rавтобуса\r№ 5")}, false);
     setBox(note, 3, 4, 3, 4);
-    objects.AddObjectMem(withAdres(note, 2, "7"));
+    objects.AddObjectMem(Obj(note).Adres(2, "7"));
 
-    TQELMapObjectMem inner = GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 11), text}, 10);
-    objects.AddObjectMem(withAdres(
-        GroupOf({VertexObject(okPolygon, {{0, 0}, {1, 0}, {1, 1}}, 12), inner, note}, 9), 8, "1"));
-    objects.AddObjectMem(GroupOf({}, 13));  // a group without members stays one
+    TQELMapObjectMem inner = Group({Shape(okLine, {{1, 1}, {2, 2}}).Kode(11), text}).Kode(10);
+    objects.AddObjectMem(Obj(Group({Shape(okPolygon, {{0, 0}, {1, 0}, {1, 1}}).Kode(12), inner, note}).Kode(9)).Adres(8, "1"));
+    objects.AddObjectMem(Group({}).Kode(13));  // a group without members stays one
   }
 };
 
@@ -457,7 +450,7 @@ TEST(TextFormatTest, ExportWritesEverySectionAndKeyInOrder)
   note.Tag = okZametka;
   DetailPutZametka(note, TQELMapZametka{1, 2, "L", "P", "a\r\nb\rc\nd"}, false);
   TQelMapList objects;
-  objects.AddObjectMem(withAdres(note, 4, "5"));
+  objects.AddObjectMem(Obj(note).Adres(4, "5"));
   TQELMapObjectMem label;
   label.Tag = okText;
   DetailPutText(label, TQELMapText{0.5f, 0, 900, 0, 12, "two\r\nlines"}, false);
@@ -489,9 +482,8 @@ TEST(TextFormatTest, GroupMembersFollowTheirGroupAndReadBack)
 {
   const TQelMapList objects = [] {
     TQelMapList l;
-    l.AddObjectMem(GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 2),
-                            GroupOf({VertexObject(okPixel, {{3, 3}}, 4)}, 3)},
-                           1));
+    l.AddObjectMem(Group({Shape(okLine, {{1, 1}, {2, 2}}).Kode(2),
+                            Group({Shape(okPixel, {{3, 3}}).Kode(4)}).Kode(3)}).Kode(1));
     return l;
   }();
   const std::string text = exportText({}, {}, objects);
@@ -630,9 +622,9 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
   }
   EXPECT_THROW(importLines(l), ETextFormatError);
 
-  TQELMapObjectMem deep = VertexObject(okLine, {{0, 0}}, 1);
+  TQELMapObjectMem deep = Shape(okLine, {{0, 0}}).Kode(1);
   for (int i = 0; i <= kMaxGroupDepth; ++i)
-    deep = GroupOf({deep}, 2);
+    deep = Group({deep}).Kode(2);
   TQelMapList objects;
   objects.AddObjectMem(deep);
   TMemoryStream sink;
