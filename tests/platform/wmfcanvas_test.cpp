@@ -577,6 +577,19 @@ TEST(WmfConversion, Wmf2SvgShowsThePolygonAndTheLine)
     c.MoveTo(400, 500);
     c.LineTo(700, 500);
     c.Polygon({{-100000, 550}, {100000, 550}, {0, 100000}});  // far out, cut to 16 bits
+    // Records whose pixels are not probed; wmf2svg must still take them.
+    c.Font.SetName("Arial Cyr");
+    c.Font.SetHeight(-20);
+    c.Brush.SetStyle(TBrushStyle::bsClear);
+    c.TextOut(450, 150, "Улица");
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    icon.fill(qRgb(0, 128, 0));
+    c.StretchDraw(TRect{600, 100, 632, 132}, icon);
+    c.Brush.SetStyle(TBrushStyle::bsDiagCross);
+    c.Pen.SetWidth(1);
+    c.Pen.SetStyle(TPenStyle::psDot);
+    c.Ellipse(600, 200, 700, 260);
   }
   const QString wmf = dir.filePath(u"map.wmf"_s);
   const QString svg = dir.filePath(u"map.svg"_s);
@@ -587,7 +600,26 @@ TEST(WmfConversion, Wmf2SvgShowsThePolygonAndTheLine)
   run.start(wmf2svg, {u"-o"_s, svg, wmf});
   ASSERT_TRUE(run.waitForFinished(30000));
   ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-  QSvgRenderer renderer(svg);
+  QFile svgFile(svg);
+  ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+  const QByteArray svgText = svgFile.readAll();
+  EXPECT_TRUE(svgText.contains("<text"));
+  EXPECT_TRUE(svgText.contains("<image"));
+  // The picture goes to a PNG file beside the SVG (placed by libwmf with its own transform).
+  const qsizetype href = svgText.indexOf("xlink:href=\"");
+  ASSERT_GE(href, 0);
+  const qsizetype hrefEnd = svgText.indexOf('"', href + 12);
+  const QImage extracted(QString::fromUtf8(svgText.mid(href + 12, hrefEnd - href - 12)));
+  EXPECT_EQ(extracted.size(), QSize(16, 16));
+  EXPECT_EQ(extracted.pixelColor(8, 8).rgb() & 0xFFFFFF, 0x008000u);
+  // wmf2svg copies the text's 1251 bytes as they are, which is not valid XML text for Qt.
+  const AnsiString street = UnicodeToAnsi(u"Улица"_s);
+  EXPECT_TRUE(svgText.contains(QByteArray(street.data(), qsizetype(street.size()))));
+  QByteArray ascii = svgText;
+  for (char& ch : ascii)
+    if (Byte(ch) >= 0x80)
+      ch = '?';
+  QSvgRenderer renderer(ascii);
   ASSERT_TRUE(renderer.isValid());
   // The picture is 800 x 600 pixels of the frame, drawn at that size.
   QImage picture(800, 600, QImage::Format_RGB32);
