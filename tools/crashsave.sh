@@ -6,9 +6,10 @@
 #   tools/crashsave.sh KORVANE [TRIALS] [BUILDINGS]
 #
 # KORVANE is the built tool; TRIALS (default 100) alternate between the two kinds of save;
-# BUILDINGS (default 20000) sizes the generated maps. Prints a table per kind: trials, kills
-# that left the old file, kills that came after the new file was in place, saves that ended
-# before the kill, and failures. Exits 1 on any failure.
+# BUILDINGS (default 20000) sizes the generated maps. Prints a table per kind: the window of
+# kill times (ms after the start), trials, kills that left the old file, kills that came after
+# the new file was in place, saves that ended before the kill, and failures. Exits 1 on any
+# failure.
 set -euo pipefail
 
 korvane=${1:?usage: tools/crashsave.sh KORVANE [TRIALS] [BUILDINGS]}
@@ -31,16 +32,27 @@ mkdir "$work/target"
 "$korvane" convert "$work/new.map" "$work/expected.txt"
 
 now_ms() { date +%s%3N; }
-# The time one whole save takes, so that kills fall before, inside and after the writing.
-span_of() {
-  local t0 t1
-  t0=$(now_ms)
-  "$korvane" convert "$work/new.map" "$work/target/probe.$1"
-  t1=$(now_ms)
-  rm -f "$work/target/probe.$1"
-  echo $(( t1 - t0 ))
+# The shortest of three timings of a command, in milliseconds.
+best_ms() {
+  local t0 t1 best=0
+  for _ in 1 2 3; do
+    t0=$(now_ms)
+    "$@" >/dev/null
+    t1=$(now_ms)
+    if [ "$best" -eq 0 ] || [ $(( t1 - t0 )) -lt "$best" ]; then best=$(( t1 - t0 )); fi
+  done
+  echo "$best"
 }
-declare -A span=([map]=$(span_of map) [txt]=$(span_of txt))
+# Kills fall from a little before the writing starts (the time the tool takes to read the map
+# alone) to a little after a whole run, so most land while the file is written or replaced.
+read_ms=$(best_ms "$korvane" info "$work/new.map")
+declare -A first=() span=()
+for kind in map txt; do
+  total=$(best_ms "$korvane" convert "$work/new.map" "$work/target/probe.$kind")
+  rm -f "$work/target/probe.$kind"
+  first[$kind]=$(( read_ms * 8 / 10 ))
+  span[$kind]=$(( total * 11 / 10 - first[$kind] ))
+done
 declare -A n=() old=() late=() done_=() bad=()
 for kind in map txt; do n[$kind]=0 old[$kind]=0 late[$kind]=0 done_[$kind]=0 bad[$kind]=0; done
 
@@ -48,8 +60,7 @@ for (( i = 0; i < trials; i++ )); do
   kind=$([ $(( i % 2 )) -eq 0 ] && echo map || echo txt)
   target=$work/target/town.$kind
   cp "$work/old.$kind" "$target"
-  # A random moment in 0 … 1.2 x the time of a whole save.
-  delay_ms=$(( (RANDOM * 32768 + RANDOM) % (span[$kind] * 12 / 10 + 1) ))
+  delay_ms=$(( first[$kind] + (RANDOM * 32768 + RANDOM) % (span[$kind] + 1) ))
   "$korvane" convert "$work/new.map" "$target" >/dev/null 2>&1 &
   pid=$!
   sleep "$(printf '%d.%03d' $(( delay_ms / 1000 )) $(( delay_ms % 1000 )))"
@@ -76,9 +87,9 @@ for (( i = 0; i < trials; i++ )); do
 done
 
 status=0
-printf '%-6s %8s %8s %10s %12s %12s %9s\n' save span_ms trials killed_old killed_after finished failures
+printf '%-6s %12s %8s %10s %12s %12s %9s\n' save kill_at_ms trials killed_old killed_after finished failures
 for kind in map txt; do
-  printf '%-6s %8s %8s %10s %12s %12s %9s\n' "$kind" "${span[$kind]}" "${n[$kind]}" "${old[$kind]}" \
+  printf '%-6s %12s %8s %10s %12s %12s %9s\n' "$kind" "${first[$kind]}-$(( first[$kind] + span[$kind] ))" "${n[$kind]}" "${old[$kind]}" \
     "${late[$kind]}" "${done_[$kind]}" "${bad[$kind]}"
   [ "${bad[$kind]}" -eq 0 ] || status=1
 done

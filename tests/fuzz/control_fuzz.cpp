@@ -11,13 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(*argc, *argv);
+  // Never destroyed: at exit Qt's own globals may already be gone, and a QApplication torn
+  // down after them can fault in a process that has done nothing wrong.
+  static QApplication* app = new QApplication(*argc, *argv);
+  (void)app;
   return 0;
 }
 
