@@ -70,7 +70,8 @@ struct RenderOptions {
 
 //! Draws the map through its own pipeline into image: the control is given the picture's
 //! client size, framed, and rebuilt once (Risovan); image is a copy of its picture, exactly
-//! what the window shows before the overlays. False for a size outside 1 … 16384.
+//! what the window shows before the overlays. False for a size outside 1 … 16384 or above
+//! the pixel limit of the usage text (about 1 GiB of pictures).
 [[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
 
 //! RenderMapToImage, then the picture written as PNG to path (through a temporary file, so

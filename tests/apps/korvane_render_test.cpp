@@ -102,6 +102,7 @@ TEST_F(KorvaneRenderTest, WrongArgumentsShowTheUsage)
       {mapFile(), path("a.png"), "--fit", "--scale", "200", "--origin", "1,2"},
       {mapFile(), path("a.png"), "--size", "0x10"},
       {mapFile(), path("a.png"), "--size", "100x20000"},
+      {mapFile(), path("a.png"), "--size", "16384x16384"},  // each side allowed, not the area
       {mapFile(), path("a.png"), "--size", "wide"},
       {mapFile(), path("a.png"), "--scale", "0", "--origin", "1,2"},
       {mapFile(), path("a.png"), "--scale", "100", "--origin", "nan,2"},
@@ -115,6 +116,15 @@ TEST_F(KorvaneRenderTest, WrongArgumentsShowTheUsage)
     EXPECT_TRUE(r.err.startsWith("usage: korvane render")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("a.png")));
   }
+}
+
+TEST_F(KorvaneRenderTest, UsageGivesThePixelLimitThatBoundsTheMemory)
+{
+  // 12 bytes a pixel (picture, window surface, image written) within 1 GiB.
+  const CliResult r = run({mapFile(), path("a.png"), "--size", "9000x9943"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.contains("at most 89478485 pixels")) << r.err.toStdString();
+  EXPECT_EQ(run({mapFile(), path("b.png"), "--size", "16384x8"}).status, 0);
 }
 
 TEST_F(KorvaneRenderTest, UnreadableMapWritesNothing)

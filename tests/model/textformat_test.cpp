@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -638,6 +639,40 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
     EXPECT_EQ(e.line(), 7);
     EXPECT_NE(std::string(e.what()).find("\"ZAMETKA=xxx"), std::string::npos) << e.what();
   }
+}
+
+
+//! `n` polygon sections that each announce `count` vertices and give none.
+std::string emptyPolygons(int n, std::int64_t count)
+{
+  std::string text = "[HEADER+]\nVER=8\n[HEADER-]\n";
+  for (int i = 0; i < n; ++i)
+    text += "[START_OBJECT]\nTAG=0\nCOUNT=" + std::to_string(count) + "\n[COORD+]\n[COORD-]\n[END_OBJECT]\n";
+  return text;
+}
+
+TEST(TextFormatTest, VerticesWithoutLinesShareOneBudgetForTheWholeFile)
+{
+  // Many sections that each announce as many vertices as the file has bytes: each alone is
+  // within the size of the file, together they would take memory quadratic in it.
+  const std::string probe = emptyPolygons(1000, 99999);
+  const auto size = std::int64_t(probe.size());
+  const std::string hostile = emptyPolygons(1000, size);
+  ASSERT_EQ(std::int64_t(hostile.size()), size);
+  try {
+    (void)importText(hostile);
+    ADD_FAILURE() << "no error";
+  } catch (const ETextFormatError& e) {
+    EXPECT_EQ(e.line(), 14) << e.what();  // the second section finds the budget spent
+    EXPECT_NE(std::string(e.what()).find("COUNT=" + std::to_string(size)), std::string::npos) << e.what();
+  }
+
+  // Padding that the file's size covers in total still reads, vertices at (0, 0).
+  const std::string fair = emptyPolygons(4, std::int64_t(emptyPolygons(4, 0).size() / 4));
+  const MapFileContent c = importText(fair);
+  ASSERT_EQ(c.objects.Count(), 4);
+  EXPECT_GT(c.objects.Get(3).Count, 0);
+  EXPECT_EQ(c.objects.Get(3).vertex(c.objects.Get(3).Count - 1).X, 0);
 }
 
 }  // namespace
