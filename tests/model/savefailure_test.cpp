@@ -18,9 +18,11 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include "support/map_builder.h"
 #include "support/map_fixtures.h"
 
 using namespace korvane;
+using namespace korvane::testing;
 using namespace korvane::fixtures;
 
 namespace {
@@ -33,7 +35,7 @@ TQelMapList largeMap()
   for (int i = 0; i < 200; ++i)
     ring.push_back({Single(i), Single(i % 7)});
   for (int k = 0; k < 1000; ++k)
-    objects.AddObjectMem(VertexObject(okPolygon, ring, k + 1));
+    objects.AddObjectMem(Polygon(ring).Kode(k + 1));
   return objects;
 }
 
