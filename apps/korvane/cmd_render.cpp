@@ -191,6 +191,7 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
                                  : RenderOptions::Framing::Stored;
 
   TKorvane map;
+  map.SetUseIndex(true);  // the rebuild then looks only at the objects near the window
   if (!ReadMapFileInto(map, mapPath, err))
     return 1;
   return RunRenderTo(map, outPath, options, err);

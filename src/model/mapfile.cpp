@@ -1,5 +1,6 @@
 // mapfile: reading and writing the binary map file, field by field and little-endian.
 #include "model/mapfile.h"
+#include "model/textmeasure.h"
 
 #include <algorithm>
 #include <bit>
@@ -291,12 +292,13 @@ class EntryReader {
     // A group's box computation recurses into its members, so members are left to the
     // top-level entry rather than computed once per level above them.
     if (depth == 0)
-      RaschetMapObject(obj, options_.canvas, options_.fonts);
+      RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
     into.AddObjectMem(std::move(obj));
   }
 
   Source& src_;
   const MapReadOptions& options_;
+  TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
@@ -47,6 +48,22 @@ void setBox(TQELMapObjectMem& o, Single x1, Single y1, Single x2, Single y2)
                << "cell (" << c << "," << r << ") holds " << got.size() << " positions, expected "
                << want[std::size_t(c) * std::size_t(rows) + std::size_t(r)].size();
     }
+  // The overflow holds exactly the positions whose box is not wholly inside the square.
+  std::vector<Integer> outside;
+  for (Integer p = 0; p < list.Count(); ++p) {
+    const TQELMapObjectMem& o = list[p];
+    const auto [minX, maxX] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [minY, maxY] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    const bool nan = std::isnan(o.X + o.X1 + o.X2 + o.X3 + o.Y + o.Y1 + o.Y2 + o.Y3);
+    if (nan || !(index.ColumnOf(minX) >= 0 && index.RowOf(minY) >= 0 && index.ColumnOf(maxX) < index.Columns() &&
+          index.RowOf(maxY) < index.Rows()))
+      outside.push_back(p);
+  }
+  std::vector<Integer> overflow(index.Overflow().begin(), index.Overflow().end());
+  std::sort(overflow.begin(), overflow.end());
+  if (overflow != outside)
+    return ::testing::AssertionFailure() << "overflow holds " << overflow.size() << " positions, expected "
+                                         << outside.size();
   return ::testing::AssertionSuccess();
 }
 
@@ -188,11 +205,12 @@ TEST_F(QelMapIndexTest, QueryEdgesAndOddInput)
     Integer count;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 9},
-      {-big, -big, big, big, 128 * 128},
-      {-64500, 0, -64500, 0, 2 * 3},          // column 0: only the widened side inside
-      {80000, 0, 90000, 0, 0},                 // wholly right of the grid
-      {64000, 0, 64000, 0, 1 * 3},             // column 128 widened back to 127
+      // The object reaches beyond the square, so every answer holds it once more.
+      {0, 0, 0, 0, 9 + 1},
+      {-big, -big, big, big, 128 * 128 + 1},
+      {-64500, 0, -64500, 0, 2 * 3 + 1},      // column 0: only the widened side inside
+      {80000, 0, 90000, 0, 1},                 // wholly right of the grid: still there
+      {64000, 0, 64000, 0, 1 * 3 + 1},         // column 128 widened back to 127
       {nan, 0, 10, 10, 0},
   };
   for (const Case& c : cases) {
