@@ -14,8 +14,8 @@
 #include "platform/bitmap.h"
 #include "view/hittest.h"
 #include "view/mapview.h"
-#include "view/paint_fixtures.h"
 #include "view/paintpipeline.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
@@ -92,10 +92,10 @@ bool contains(const DrawLists& lists, Integer p)
 TEST(CandidatesTest, ObjectsBeyondTheGridAreFoundAndDrawn)
 {
   TQelMapList list;
-  list.AddObjectMem(Box(0, 0, 100, 100));
-  const Integer east = list.AddObjectMem(Box(70000, 0, 70400, 400));       // wholly east of the grid
-  const Integer across = list.AddObjectMem(Box(63000, 1000, 69000, 1400));  // reaching out of it
-  const Integer far = list.AddObjectMem(Box(-2e6f, -2e6f, -1.9e6f, -1.9e6f));
+  list.AddObjectMem(Box(0, 0, 100, 100).Typ(1));
+  const Integer east = list.AddObjectMem(Box(70000, 0, 70400, 400).Typ(1));       // wholly east of the grid
+  const Integer across = list.AddObjectMem(Box(63000, 1000, 69000, 1400).Typ(1));  // reaching out of it
+  const Integer far = list.AddObjectMem(Box(-2e6f, -2e6f, -1.9e6f, -1.9e6f).Typ(1));
   Paths paths(list);
   const MapRect eastWindow{69000, -1000, 72000, 2000};
 
@@ -119,14 +119,14 @@ TEST(CandidatesTest, ObjectsBeyondTheGridAreFoundAndDrawn)
   TRect r;
   paths.index.GetRect(east, r);
   paths.index.DelObject(r, east);
-  list.Put(east, Box(1000, 1000, 1400, 1400));
+  list.Put(east, Box(1000, 1000, 1400, 1400).Typ(1));
   paths.index.AddObject(east);
   EXPECT_FALSE(contains(paths.findGrid(70200, 200), east));
   EXPECT_FALSE(contains(paths.findFast(70200, 200), east));
   EXPECT_TRUE(contains(paths.findFast(1200, 1200), east));
   paths.index.GetRect(east, r);
   paths.index.DelObject(r, east);
-  list.Put(east, Box(70000, 0, 70400, 400));
+  list.Put(east, Box(70000, 0, 70400, 400).Typ(1));
   paths.index.AddObject(east);
   check(east, across, far, "after moves");
 
@@ -136,7 +136,7 @@ TEST(CandidatesTest, ObjectsBeyondTheGridAreFoundAndDrawn)
   list.DeleteObject(0);
   paths.index.DecFrom(0);
   check(east - 1, across - 1, far - 1, "after a removal");
-  list.InsertObjectMem(0, Box(0, 0, 100, 100));
+  list.InsertObjectMem(0, Box(0, 0, 100, 100).Typ(1));
   paths.index.IncFrom(0);
   paths.index.AddObject(0);
   check(east, across, far, "after an insertion");
@@ -234,7 +234,7 @@ TEST_F(SampleTownCandidates, FastPathFollowsEditsThroughTheIndex)
     o.X += dx, o.X1 += dx, o.X2 += dx, o.X3 += dx;
     o.Y += dy, o.Y1 += dy, o.Y2 += dy, o.Y3 += dy;
     if (rng() % 4 == 0)
-      o = Box(o.X, o.Y, o.X + extent(rng), o.Y + extent(rng));
+      o = Box(o.X, o.Y, o.X + extent(rng), o.Y + extent(rng)).Typ(1);
     return o;
   };
   TRect r;
