@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <QSaveFile>
 
@@ -45,10 +46,14 @@ class OsmXmlWriter {
     // labels name the east-west street at their centre's y, upright ones the north-south
     // street at their centre's x.
     for (const TQELMapObjectMem& o : map.objects) {
-      if (o.Tag != okText || o.Typ != 1)
+      if (o.Tag != okText || (o.Typ != 1 && o.Typ != 16))
         continue;
       TQELMapText t;
       DetailGetText(o, t);
+      if (o.Typ == 16) {  // a river's name, on its curve
+        riverLabels_.push_back({t.X, t.Y, t.Text});
+        continue;
+      }
       const long long cx = std::llround((double(o.X) + o.X2) / 2);
       const long long cy = std::llround((double(o.Y) + o.Y2) / 2);
       if (t.Angle == 0)
@@ -156,7 +161,8 @@ class OsmXmlWriter {
         way(o, false, tag("highway", o.Pen.Width >= 20 ? "primary" : "residential") +
                           (name.empty() ? std::string() : tag("name", name)));
       } else if (o.Tag == okBezier && o.Typ == 16) {
-        way(o, false, tag("waterway", "river"));
+        const std::string name = riverName(o);
+        way(o, false, tag("waterway", "river") + (name.empty() ? std::string() : tag("name", name)));
       } else if (o.Tag == okZametka) {
         TQELMapZametka z;
         DetailGetZametka(o, z);
@@ -187,8 +193,27 @@ class OsmXmlWriter {
     return {};
   }
 
+  //! The name of the river label nearest to one of the curve's nodes.
+  std::string riverName(const TQELMapObjectMem& o) const
+  {
+    double best = 1e9;
+    const AnsiString* name = nullptr;
+    for (const RiverLabel& l : riverLabels_)
+      for (Integer i = 0; i < o.vertexCount(); ++i) {
+        const double d = std::hypot(double(o.vertex(i).X) - l.x, double(o.vertex(i).Y) - l.y);
+        if (d < best)
+          best = d, name = &l.text;
+      }
+    return name && best < 200 ? escaped(*name) : std::string();
+  }
+
+  struct RiverLabel {
+    double x, y;
+    AnsiString text;
+  };
   const MapFileContent& map_;
   std::unordered_map<long long, AnsiString> eastWest_, northSouth_;
+  std::vector<RiverLabel> riverLabels_;
   LocalProjection projection_;
   std::unordered_map<SmallInt, AnsiString> streets_;
   QSaveFile* file_ = nullptr;
