@@ -455,7 +455,9 @@ class Importer {
     decideUnits(header);
     // Streets first, so that addresses keep the codes the file gives their streets.
     forEachLayer([&](OGRLayer& layer, std::optional<Kind> kind) {
-      if (kind == Kind::Streets || (!kind && layer.GetGeomType() == wkbNone))
+      // A streets layer, or a layer of every kind whose "layer" field names its streets.
+      if (kind == Kind::Streets || (!kind && layer.GetGeomType() == wkbNone) ||
+          layer.GetLayerDefn()->GetFieldIndex("layer") >= 0)
         readStreets(layer);
     });
     forEachLayer([&](OGRLayer& layer, std::optional<Kind> kind) {
@@ -570,9 +572,9 @@ class Importer {
   {
     layer.ResetReading();
     while (Feature f{layer.GetNextFeature()}) {
-      tick();
-      if (!text(*f, "layer").empty() && text(*f, "layer") != "streets")
+      if (const std::string l = text(*f, "layer"); !l.empty() && l != "streets")
         continue;
+      tick();
       builder_.addStreet(toAnsi(text(*f, "name")), field(*f, "code", -1));
     }
   }
@@ -641,10 +643,8 @@ class Importer {
       std::optional<Kind> kind = layerKind;
       if (const std::string l = text(*f, "layer"); !l.empty())
         kind = kindNamed(l);
-      if (kind == Kind::Streets) {
-        builder_.addStreet(toAnsi(text(*f, "name")), field(*f, "code", -1));
-        continue;
-      }
+      if (kind == Kind::Streets)
+        continue;  // read before the objects
       const OGRGeometry* g = f->GetGeometryRef();
       if (!g || g->IsEmpty()) {
         ++report_.invalidSkipped;

@@ -113,20 +113,23 @@ class GisTest : public ::testing::Test {
 TEST_F(GisTest, GeoPackageRoundTripKeepsEveryAttributeInLonLat)
 {
   const MapFileContent original = osmArea();
-  GisReport out;
-  ExportGis(path("area.gpkg"), original.header, original.streets, original.objects, {}, &out);
-  EXPECT_EQ(out.polygons, 5);
-  EXPECT_EQ(out.lines, 4);
-  EXPECT_EQ(out.labels, 4);
-  EXPECT_EQ(out.notes, 1);
-  EXPECT_EQ(out.streets, 3);
-  GisReport in;
-  const MapFileContent back = ImportGis(path("area.gpkg"), {}, &in);
-  expectSameAttributes(original, back);
-  EXPECT_EQ(back.header.Sig, original.header.Sig);
-  EXPECT_EQ(back.header.SysCoord, original.header.SysCoord);
-  EXPECT_EQ(back.header.Mashtab, original.header.Mashtab);
-  EXPECT_EQ(back.header.Name, original.header.Name);
+  for (const char* name : {"area.gpkg", "area.geojson"}) {
+    SCOPED_TRACE(name);
+    GisReport out;
+    ExportGis(path(name), original.header, original.streets, original.objects, {}, &out);
+    EXPECT_EQ(out.polygons, 5);
+    EXPECT_EQ(out.lines, 4);
+    EXPECT_EQ(out.labels, 4);
+    EXPECT_EQ(out.notes, 1);
+    EXPECT_EQ(out.streets, 3);
+    const MapFileContent back = ImportGis(path(name));
+    expectSameAttributes(original, back);
+    EXPECT_EQ(back.header.Sig, original.header.Sig);
+    EXPECT_EQ(back.header.SysCoord, original.header.SysCoord);
+    EXPECT_EQ(back.header.Mashtab, original.header.Mashtab);
+  }
+  // The GeoPackage also keeps the map's name.
+  EXPECT_EQ(ImportGis(path("area.gpkg")).header.Name, original.header.Name);
 }
 
 TEST_F(GisTest, OgrinfoSeesTheLayersInLonLat)

@@ -49,6 +49,18 @@ bool insideEvenOdd(const TQELMapObjectMem& o, double x, double y)
   return in;
 }
 
+QByteArray bzip2(const QByteArray& data)
+{
+  QProcess p;
+  p.start(QStringLiteral("bzip2"), {QStringLiteral("-c")});
+  if (!p.waitForStarted())
+    return {};
+  p.write(data);
+  p.closeWriteChannel();
+  p.waitForFinished();
+  return p.readAllStandardOutput();
+}
+
 class OsmImportTest : public ::testing::Test {
  protected:
   void SetUp() override
@@ -251,16 +263,16 @@ TEST_F(OsmImportTest, WaysReferringToMissingNodesAreSkipped)
   EXPECT_EQ(countKind(m.objects, okLine), 4);
 }
 
-QByteArray bzip2(const QByteArray& data)
+TEST_F(OsmImportTest, CompressedXmlReadsAsThePlainFile)
 {
-  QProcess p;
-  p.start(QStringLiteral("bzip2"), {QStringLiteral("-c")});
-  if (!p.waitForStarted())
-    return {};
-  p.write(data);
-  p.closeWriteChannel();
-  p.waitForFinished();
-  return p.readAllStandardOutput();
+  const QByteArray packed = bzip2(SmallOsmArea());
+  ASSERT_GT(packed.size(), 100) << "bzip2 is needed";
+  ASSERT_TRUE(WriteBytes(path("area.osm.bz2"), packed));
+  const MapFileContent plain = import(path("area.osm"));
+  const MapFileContent compressed = import(path("area.osm.bz2"));
+  EXPECT_EQ(compressed.objects.Count(), plain.objects.Count());
+  EXPECT_EQ(compressed.streets, plain.streets);
+  EXPECT_EQ(compressed.header.Sig, plain.header.Sig);
 }
 
 TEST_F(OsmImportTest, BadFilesAreRefusedNamingTheFile)
