@@ -28,6 +28,7 @@ namespace korvane {
 namespace {
 
 constexpr Integer kCatStreet = 1, kCatBrick = 13, kCatWood = 14;
+constexpr Integer kLabelPlane = 5;  //!< name labels, above buildings and below notes
 
 //! One feature as read, in longitude and latitude, before projection.
 struct Feature {
@@ -105,6 +106,8 @@ class Collector : public osmium::handler::Handler {
       if (!complete) {
         ++report_.missingNodesSkipped;
         brokenWays_.insert(way.id());
+      } else {
+        ++areasExpected_;
       }
       return;
     }
@@ -135,7 +138,13 @@ class Collector : public osmium::handler::Handler {
                                        std::string_view(type) == "boundary");
     if (!multipolygon || !MatchOsmRule(OsmGeometry::Area, lookupIn(relation.tags())))
       ++report_.unknownSkipped;
+    else
+      ++areasExpected_;
   }
+
+  //! Areas expected (closed ways with area tags and all their nodes, multipolygons the table
+  //! names) that the assembler did not make: incomplete relations, broken rings.
+  [[nodiscard]] long long areasMissing() const { return std::max(0LL, areasExpected_ - areasMade_); }
 
   void area(const osmium::Area& area)
   {
@@ -145,6 +154,7 @@ class Collector : public osmium::handler::Handler {
     const OsmRule* rule = MatchOsmRule(OsmGeometry::Area, lookupIn(tags));
     if (!rule)
       return;
+    ++areasMade_;
     Feature f;
     f.geometry = OsmGeometry::Area;
     f.rule = rule;
@@ -212,6 +222,7 @@ class Collector : public osmium::handler::Handler {
   OsmImportReport& report_;
   std::vector<Feature>& features_;
   std::unordered_set<osmium::object_id_type> brokenWays_;
+  long long areasExpected_ = 0, areasMade_ = 0;
 };
 
 //! Throttled progress: a position is passed on only when it grows.
@@ -283,6 +294,7 @@ void readFeatures(const QString& path, std::vector<Feature>& features, OsmImport
   }
   reader.close();
   areas.flush();
+  report.invalidAreasSkipped = collector.areasMissing();
 }
 
 AnsiString toAnsi(const std::string& utf8, OsmImportReport& report)
@@ -320,6 +332,7 @@ std::string OsmImportReport::summary() const
   line("streets in the directory", streets);
   line("skipped, unknown tags", unknownSkipped);
   line("skipped, missing nodes", missingNodesSkipped);
+  line("skipped, incomplete or invalid areas", invalidAreasSkipped);
   line("skipped, too many vertices", tooLargeSkipped);
   line("skipped, outside the box", outsideSkipped);
   line("names transliterated", transliterated);
@@ -431,9 +444,15 @@ MapFileContent ImportOsm(const QString& path, const OsmImportOptions& options, O
             report.addressed += obj.Adres ? 1 : 0;
           }
         }
+        const TQELMapPixel centre{obj.CentreX, obj.CentreY};
         if (f.poi) {
-          const TQELMapObjectMem& placed = builder.objects()[builder.objects().Count() - 1];
-          note(*f.poi, {placed.CentreX, placed.CentreY}, f.name);
+          note(*f.poi, centre, f.name);
+        } else if (rule.labelSize > 0 && !f.name.empty()) {
+          // A level label across the middle of the area's box.
+          builder.addLabelAlong(rule.typ, kLabelPlane, rule.labelColor, rule.labelSize,
+                                toAnsi(f.name, report), {centre.X - 1, centre.Y},
+                                {centre.X + 1, centre.Y});
+          ++report.labels;
         }
         break;
       }
@@ -455,7 +474,7 @@ MapFileContent ImportOsm(const QString& path, const OsmImportOptions& options, O
           if (len > bestLength)
             bestLength = len, best = i;
         }
-        builder.addLabelAlong(rule.typ, 5, rule.labelColor, rule.labelSize, name, vertices[best],
+        builder.addLabelAlong(rule.typ, kLabelPlane, rule.labelColor, rule.labelSize, name, vertices[best],
                               vertices[best + 1]);
         ++report.labels;
         break;

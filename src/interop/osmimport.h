@@ -13,6 +13,8 @@
 // Rules for what cannot be imported as it is (each counted in the report):
 // - features whose tags no rule names are skipped;
 // - ways and areas that refer to nodes the file lacks are skipped;
+// - multipolygons that lack member ways, and rings the area assembler cannot close, are
+//   skipped;
 // - features with more than kMaxImportVertices vertices are skipped;
 // - with a bounding box, features lying wholly outside it are skipped;
 // - names with characters Windows-1251 lacks are transliterated (UnicodeToAnsi);
@@ -63,6 +65,7 @@ struct OsmImportReport {
   long long streets = 0;                   //!< streets in the directory
   long long unknownSkipped = 0;       //!< features with tags no rule names
   long long missingNodesSkipped = 0;  //!< ways and areas referring to missing nodes
+  long long invalidAreasSkipped = 0;  //!< multipolygons missing members, broken rings
   long long tooLargeSkipped = 0;      //!< features with too many vertices
   long long outsideSkipped = 0;       //!< features outside the bounding box
   long long transliterated = 0;       //!< names stored transliterated

@@ -33,7 +33,7 @@ constexpr TColor kWaterFill = 0x00EBBE96, kWaterPen = 0x00C88C5A, kRiver = 0x00E
 constexpr TColor kParkFill = 0x0096D7AA, kParkPen = 0x0064AA6E;
 constexpr TColor kForestFill = 0x0078B47E, kForestPen = 0x00508C55;
 constexpr TColor kGrassFill = 0x00A8E2BA;
-constexpr TColor kStreetText = 0x00303030, kRiverText = 0x00A05028;
+constexpr TColor kStreetText = 0x00303030, kRiverText = 0x00A05028, kParkText = 0x00285A28;
 
 constexpr TQELMapPen pen(TColor c, Integer w = 0, Byte style = psSolid, Integer flags = 0)
 {
@@ -43,9 +43,9 @@ constexpr TQELMapBrush fill(TColor c, Byte style = bsSolid) { return {c, style};
 constexpr TQELMapBrush kNoFill{0x00FFFFFF, bsClear};
 
 constexpr OsmRule area(std::string_view k, std::string_view v, Integer typ, Integer plane,
-                       TQELMapPen p, TQELMapBrush b)
+                       TQELMapPen p, TQELMapBrush b, Integer label = 0, TColor labelColor = 0)
 {
-  return {G::Area, k, v, typ, plane, p, b};
+  return {G::Area, k, v, typ, plane, p, b, -1, {}, label, labelColor};
 }
 constexpr OsmRule line(std::string_view k, std::string_view v, Integer typ, Integer plane,
                        TQELMapPen p, Integer label = 0, TColor labelColor = kStreetText)
@@ -69,16 +69,16 @@ constexpr auto kRules = std::to_array<OsmRule>({
     area("building", "cabin", cWood, pBuilding, pen(kWoodPen), fill(kWoodFill)),
     area("building", "shed", cWood, pBuilding, pen(kWoodPen), fill(kWoodFill)),
     area("building", "*", cBrick, pBuilding, pen(kBrickPen), fill(kBrickFill)),
-    area("natural", "water", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill)),
+    area("natural", "water", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill), 10, kRiverText),
     area("waterway", "riverbank", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill)),
-    area("landuse", "reservoir", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill)),
+    area("landuse", "reservoir", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill), 10, kRiverText),
     area("landuse", "basin", cWater, pWaterArea, pen(kWaterPen), fill(kWaterFill)),
-    area("leisure", "park", cParks, pGreen, pen(kParkPen), fill(kParkFill)),
-    area("leisure", "garden", cParks, pGreen, pen(kParkPen), fill(kParkFill)),
+    area("leisure", "park", cParks, pGreen, pen(kParkPen), fill(kParkFill), 10, kParkText),
+    area("leisure", "garden", cParks, pGreen, pen(kParkPen), fill(kParkFill), 10, kParkText),
     area("leisure", "playground", cParks, pGreen, pen(kParkPen), fill(kParkFill)),
     area("leisure", "pitch", cCulture, pGreen, pen(kParkPen), fill(0x0088D0A0)),
-    area("landuse", "forest", cParks, pGreen, pen(kForestPen), fill(kForestFill)),
-    area("natural", "wood", cParks, pGreen, pen(kForestPen), fill(kForestFill)),
+    area("landuse", "forest", cParks, pGreen, pen(kForestPen), fill(kForestFill), 10, kParkText),
+    area("natural", "wood", cParks, pGreen, pen(kForestPen), fill(kForestFill), 10, kParkText),
     area("landuse", "grass", cParks, pGreen, pen(kGrassFill), fill(kGrassFill)),
     area("landuse", "meadow", cParks, pGreen, pen(kGrassFill), fill(kGrassFill)),
     area("landuse", "village_green", cParks, pGreen, pen(kGrassFill), fill(kGrassFill)),

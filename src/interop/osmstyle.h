@@ -35,9 +35,10 @@ struct OsmRule {
   int icon = -1;
   //! Points: the note's text (UTF-8) when the feature has no name.
   std::string_view text = {};
-  //! Lines: the size (map units) of the name label placed along the line; 0 for no label.
+  //! Lines: the size (map units) of the name label placed along the line; areas: of the
+  //! level name label at its centre; 0 for no label.
   Integer labelSize = 0;
-  //! Lines: the colour of that label.
+  //! The colour of that label.
   TColor labelColor = 0;
 };
 

@@ -191,7 +191,7 @@ TEST_F(MapeditTest, ImportsOpenStreetMapThroughTheFileMenu)
   trigger(QStringLiteral("Импорт OpenStreetMap…"));
   ASSERT_EQ(ui.fileRequests().size(), 1u);
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_EQ(map().Objects().Count(), 14);
+  EXPECT_EQ(map().Objects().Count(), 15);
   EXPECT_GE(map().FindObjectAdres(-1, UnicodeToAnsi(QStringLiteral("Goethestraße")), "5"), 0);
   EXPECT_TRUE(map().FileName().isEmpty());
   EXPECT_TRUE(window_.windowTitle().contains(QStringLiteral("area.osm")));

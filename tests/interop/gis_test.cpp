@@ -119,7 +119,7 @@ TEST_F(GisTest, GeoPackageRoundTripKeepsEveryAttributeInLonLat)
     ExportGis(path(name), original.header, original.streets, original.objects, {}, &out);
     EXPECT_EQ(out.polygons, 5);
     EXPECT_EQ(out.lines, 4);
-    EXPECT_EQ(out.labels, 4);
+    EXPECT_EQ(out.labels, 5);
     EXPECT_EQ(out.notes, 1);
     EXPECT_EQ(out.streets, 3);
     const MapFileContent back = ImportGis(path(name));
@@ -147,7 +147,7 @@ TEST_F(GisTest, OgrinfoSeesTheLayersInLonLat)
     const char* name;
     int count;
   };
-  for (const Layer& l : {Layer{"polygons", 5}, Layer{"lines", 4}, Layer{"labels", 4}, Layer{"notes", 1},
+  for (const Layer& l : {Layer{"polygons", 5}, Layer{"lines", 4}, Layer{"labels", 5}, Layer{"notes", 1},
                          Layer{"streets", 3}}) {
     const qsizetype at = text.indexOf(QStringLiteral("Layer name: %1\n").arg(QLatin1String(l.name)));
     ASSERT_GE(at, 0) << l.name << "\n" << text.toStdString();

@@ -113,14 +113,15 @@ TEST_F(OsmImportTest, SmallAreaGivesEachKindAndCounts)
   const MapFileContent m = import(path("area.osm"));
   EXPECT_EQ(countKind(m.objects, okPolygon), 5);  // four buildings (one a multipolygon), a park
   EXPECT_EQ(countKind(m.objects, okLine), 4);     // three streets and a river
-  EXPECT_EQ(countKind(m.objects, okText), 4);     // each named line has its label
+  EXPECT_EQ(countKind(m.objects, okText), 5);     // each named line, and the park
   EXPECT_EQ(countKind(m.objects, okZametka), 1);  // the bakery
-  EXPECT_EQ(m.objects.Count(), 14);
-  EXPECT_EQ(m.header.Count, 14);
+  EXPECT_EQ(m.objects.Count(), 15);
+  EXPECT_EQ(m.header.Count, 15);
   EXPECT_EQ(report_.buildings, 4);
   EXPECT_EQ(report_.addressed, 2);
   EXPECT_EQ(report_.unknownSkipped, 2);  // frobnicate=yes and the fence
   EXPECT_EQ(report_.missingNodesSkipped, 0);
+  EXPECT_EQ(report_.invalidAreasSkipped, 0);
   EXPECT_EQ(report_.transliterated, 6);  // ß, ä, ü in street, address and shop names
   EXPECT_EQ(report_.streets, 3);
   ASSERT_FALSE(positions_.empty());
@@ -209,6 +210,12 @@ TEST_F(OsmImportTest, StreetLabelIsTurnedAlongItsLongestSegment)
   DetailGetText(*haupt, t);
   EXPECT_EQ(t.Angle, 0);
   EXPECT_EQ(haupt->Y, haupt->Y1);  // level: its top edge runs straight east
+  // A named park has its name level across its middle.
+  const TQELMapObjectMem* park = label(m.objects, "Stadtpark");
+  ASSERT_TRUE(park);
+  const MapXY centre = p.toMap({13.4065, 52.5243});
+  EXPECT_NEAR((double(park->X) + park->X2) / 2, centre.x, 1.0);
+  EXPECT_NEAR((double(park->Y) + park->Y2) / 2, centre.y, 1.0);
 }
 
 TEST_F(OsmImportTest, MultipolygonKeepsItsHole)
@@ -254,11 +261,18 @@ TEST_F(OsmImportTest, WaysReferringToMissingNodesAreSkipped)
     <nd ref="20"/><nd ref="999"/>
     <tag k="highway" v="service"/>
   </way>
+  <relation id="902" version="1">
+    <member type="way" ref="200" role="outer"/>
+    <member type="way" ref="9999" role="inner"/>
+    <tag k="type" v="multipolygon"/>
+    <tag k="natural" v="water"/>
+  </relation>
 </osm>
 )");
   ASSERT_TRUE(WriteBytes(path("missing.osm"), xml));
   const MapFileContent m = import(path("missing.osm"));
   EXPECT_EQ(report_.missingNodesSkipped, 2);
+  EXPECT_EQ(report_.invalidAreasSkipped, 1);  // the lake whose inner way is not in the file
   EXPECT_EQ(countKind(m.objects, okPolygon), 5);
   EXPECT_EQ(countKind(m.objects, okLine), 4);
 }
