@@ -11,6 +11,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// GCC 12's optimiser reports a false string over-read inside osmium's tag builder (a
+// strlen it cannot see the bounds of); the headers are not ours to change.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
@@ -18,6 +24,9 @@
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "interop/mapbuilder.h"
 #include "interop/osmstyle.h"
