@@ -9,6 +9,9 @@
 //   korvane sample OUT [--buildings N] [--seed S]
 //   korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]
 //   korvane iconlib FILE|--builtin [--extract DIR]
+//   korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]
+//   korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp
+//   korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt
 #include "commands.h"
 
 #include <QApplication>
@@ -26,9 +29,12 @@ constexpr char kUsage[] =
     "  korvane info [--json] FILE\n"
     "  korvane convert IN OUT        (OUT: .txt text format, .png picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
-    "  korvane sample OUT [--buildings N] [--seed S]\n"
+    "  korvane sample OUT [--buildings N] [--seed S] [--osm]\n"
     "  korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
+    "  korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]\n"
+    "  korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp\n"
+    "  korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt\n"
     "FILE and IN may be binary map files or text files of the interchange format.\n";
 
 //! Qt's warnings (fonts, runtime folders) are not the tool's output; KORVANE_QT_DEBUG=1
@@ -61,6 +67,12 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
     return RunRenderCommand(rest, out, err);
   if (command == QLatin1String("iconlib"))
     return RunIconlibCommand(rest, out, err);
+  if (command == QLatin1String("import-osm"))
+    return RunImportOsmCommand(rest, out, err);
+  if (command == QLatin1String("export"))
+    return RunExportCommand(rest, out, err);
+  if (command == QLatin1String("import"))
+    return RunImportCommand(rest, out, err);
   if (command == QLatin1String("help") || command == QLatin1String("--help") ||
       command == QLatin1String("-h")) {
     out << kUsage;

@@ -1,8 +1,9 @@
 // mapedit: the city-map editor.
 //
-//   mapedit [MAP] [--screenshot OUT.png]
+//   mapedit [MAP | --import-osm FILE.osm] [--screenshot OUT.png]
 //
-// MAP is opened at start (a binary map file or the text interchange format). --screenshot
+// MAP is opened at start (a binary map file or the text interchange format); --import-osm
+// imports an OpenStreetMap file instead, as File > Import OpenStreetMap does. --screenshot
 // writes a picture of the whole window once it is shown and the map drawn, then quits:
 // what a user would see, also on a display-less platform (QT_QPA_PLATFORM=offscreen).
 #include <QApplication>
@@ -18,15 +19,17 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("mapedit"));
 
-  QString mapPath, screenshot;
+  QString mapPath, osmPath, screenshot;
   const QStringList args = QApplication::arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
       screenshot = args[++i];
+    else if (args[i] == QLatin1String("--import-osm") && i + 1 < args.size())
+      osmPath = args[++i];
     else if (!args[i].startsWith(QLatin1String("--")) && mapPath.isEmpty())
       mapPath = args[i];
     else {
-      std::fprintf(stderr, "usage: mapedit [MAP] [--screenshot OUT.png]\n");
+      std::fprintf(stderr, "usage: mapedit [MAP | --import-osm FILE.osm] [--screenshot OUT.png]\n");
       return 2;
     }
   }
@@ -34,6 +37,8 @@ int main(int argc, char** argv)
   korvane::MainWindow window;
   window.show();
   if (!mapPath.isEmpty() && !window.openMap(mapPath) && !screenshot.isEmpty())
+    return 1;
+  if (!osmPath.isEmpty() && !window.importOsm(osmPath) && !screenshot.isEmpty())
     return 1;
 
   if (!screenshot.isEmpty()) {

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizeF>
@@ -23,6 +25,10 @@
 #include <exception>
 
 #include "control/korvane.h"
+#include "interop/gis.h"
+#include "interop/osmimport.h"
+#include "model/mapfile.h"
+#include "platform/streams.h"
 #include "platform/ansistring.h"
 #include "platform/dialogs.h"
 #include "platform/keys.h"
@@ -45,6 +51,35 @@ bool isTextMap(const QString& path)
       return t == "[HEADER+]";
   }
   return false;
+}
+
+//! A modal progress dialog for one import or export: positions 0 … 100, no cancel button (the
+//! readers run to their end or raise).
+class ProgressWindow {
+ public:
+  ProgressWindow(QWidget* parent, const QString& text) : dialog_(text, QString(), 0, 100, parent)
+  {
+    dialog_.setWindowTitle(QStringLiteral("mapedit"));
+    dialog_.setCancelButton(nullptr);
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(0);
+    dialog_.setAutoClose(false);
+    dialog_.setValue(0);
+  }
+  //! The callback the readers take.
+  std::function<void(int)> callback()
+  {
+    return [this](int position) { dialog_.setValue(std::clamp(position, 0, 100)); };
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
+
+void reportFailure(const QString& what, const QString& path, const std::exception& e)
+{
+  (void)MessageDlg(what.arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
+                   TMsgDlgType::mtError, mbOK);
 }
 
 //! A map coordinate as a scroll-bar position: whole units, kept inside the int range.
@@ -147,8 +182,23 @@ void MainWindow::buildActions()
   numbers->setStatusTip(QStringLiteral("Подписывать номера домов при крупном масштабе"));
   connect(numbers, &QAction::toggled, this, [this](bool on) { map_->Options().SetmpNumberDom(on); });
 
+  auto* importOsm = new QAction(QStringLiteral("Импорт OpenStreetMap…"), this);
+  importOsm->setStatusTip(QStringLiteral("Карта из файла OpenStreetMap: .osm, .osm.bz2, .osm.pbf"));
+  connect(importOsm, &QAction::triggered, this, &MainWindow::importOsmFromDialog);
+  auto* importGis = new QAction(QStringLiteral("Импорт ГИС…"), this);
+  importGis->setStatusTip(QStringLiteral("Карта из слоёв ГИС: GeoPackage, GeoJSON, Shapefile"));
+  connect(importGis, &QAction::triggered, this, &MainWindow::importGisFromDialog);
+  auto* exportGis = new QAction(QStringLiteral("Экспорт ГИС…"), this);
+  exportGis->setStatusTip(QStringLiteral("Записать карту слоями ГИС: GeoPackage, GeoJSON, Shapefile"));
+  connect(exportGis, &QAction::triggered, this, &MainWindow::exportGisFromDialog);
+
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
   file->addAction(open);
+  file->addSeparator();
+  file->addAction(importOsm);
+  QMenu* gis = file->addMenu(QStringLiteral("Импорт/экспорт ГИС"));
+  gis->addAction(importGis);
+  gis->addAction(exportGis);
   file->addSeparator();
   file->addAction(quit);
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
@@ -209,6 +259,129 @@ void MainWindow::openFromDialog()
   dialog.Options |= ofFileMustExist;
   if (dialog.Execute())
     openMap(dialog.FileName);
+}
+
+namespace {
+
+constexpr char kGisFilter[] = "GeoPackage (*.gpkg)|*.gpkg|GeoJSON (*.geojson)|*.geojson;*.json|"
+                              "Shapefile (*.shp)|*.shp";
+
+}  // namespace
+
+bool MainWindow::loadImported(const MapFileContent& content, const QString& source)
+{
+  QTemporaryDir temp;
+  if (!temp.isValid()) {
+    (void)MessageDlg(QStringLiteral("Не удалось создать временную папку"), TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  const QString file = temp.filePath(QStringLiteral("import.map"));
+  try {
+    SaveMapFile(file, content.header, content.streets, content.objects);
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось загрузить карту %1:\n%2"), source, e);
+    return false;
+  }
+  if (!openMap(file))
+    return false;
+  map_->SetFileName(QString());  // the temporary file goes; the map has no file of its own
+  path_.clear();
+  const QString name = AnsiToUnicode(map_->NameMap());
+  setWindowTitle(QStringLiteral("%1 (%2) — mapedit").arg(name, QFileInfo(source).fileName()));
+  fitToMap();
+  return true;
+}
+
+bool MainWindow::importOsm(const QString& path)
+{
+  MapFileContent content;
+  OsmImportReport report;
+  try {
+    ProgressWindow progress(this, QStringLiteral("Импорт OpenStreetMap…"));
+    OsmImportOptions options;
+    options.progress = progress.callback();
+    content = ImportOsm(path, options, &report);
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось импортировать OpenStreetMap %1:\n%2"), path, e);
+    return false;
+  }
+  if (!loadImported(content, path))
+    return false;
+  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1, зданий: %2, с адресом: %3, улиц: %4")
+                               .arg(content.objects.Count())
+                               .arg(report.buildings)
+                               .arg(report.addressed)
+                               .arg(report.streets),
+                           15000);
+  return true;
+}
+
+bool MainWindow::importGis(const QString& path)
+{
+  MapFileContent content;
+  try {
+    ProgressWindow progress(this, QStringLiteral("Импорт ГИС…"));
+    content = ImportGis(path, progress.callback());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось импортировать %1:\n%2"), path, e);
+    return false;
+  }
+  if (!loadImported(content, path))
+    return false;
+  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1").arg(content.objects.Count()), 15000);
+  return true;
+}
+
+bool MainWindow::exportGis(const QString& path)
+{
+  try {
+    ProgressWindow progress(this, QStringLiteral("Экспорт ГИС…"));
+    // The map as it would be saved, then its layers.
+    QTemporaryDir temp;
+    if (!temp.isValid())
+      throw EFCreateError("Cannot create a temporary folder");
+    const QString file = temp.filePath(QStringLiteral("export.map"));
+    {
+      TFileStream out(file, fmCreate);
+      map_->SaveToStream(out);
+    }
+    const MapFileContent content = LoadMapFile(file, {});
+    ExportGis(path, content.header, content.streets, content.objects, progress.callback());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось экспортировать карту в %1:\n%2"), path, e);
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("Карта записана: %1").arg(QDir::toNativeSeparators(path)), 15000);
+  return true;
+}
+
+void MainWindow::importOsmFromDialog()
+{
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Импорт OpenStreetMap");
+  dialog.Filter = QStringLiteral("OpenStreetMap|*.osm;*.osm.bz2;*.osm.gz;*.osm.pbf;*.pbf|Все файлы|*");
+  dialog.Options |= ofFileMustExist;
+  if (dialog.Execute())
+    importOsm(dialog.FileName);
+}
+
+void MainWindow::importGisFromDialog()
+{
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Импорт ГИС");
+  dialog.Filter = QString::fromUtf8(kGisFilter);
+  if (dialog.Execute())
+    importGis(dialog.FileName);
+}
+
+void MainWindow::exportGisFromDialog()
+{
+  TSaveDialog dialog;
+  dialog.Title = QStringLiteral("Экспорт ГИС");
+  dialog.Filter = QString::fromUtf8(kGisFilter);
+  dialog.DefaultExt = QStringLiteral("gpkg");
+  if (dialog.Execute())
+    exportGis(dialog.FileName);
 }
 
 void MainWindow::zoomBy(double factor)

@@ -17,6 +17,7 @@ class QScrollBar;
 namespace korvane {
 
 class TKorvane;
+struct MapFileContent;
 
 // No Q_OBJECT: the window has no signals, slots or properties of its own (lambdas connect
 // its actions), so its source can also be compiled into the tests without moc.
@@ -29,9 +30,23 @@ class MainWindow final : public QMainWindow {
   bool openMap(const QString& path);
   [[nodiscard]] TKorvane& map() { return *map_; }
 
+  //! Imports an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf) into the map, with a progress
+  //! dialog; a file that cannot be read is reported and the map stays as it was. The map then
+  //! has no file of its own.
+  bool importOsm(const QString& path);
+  //! Imports a GeoPackage, GeoJSON or shapefile into the map, as importOsm does.
+  bool importGis(const QString& path);
+  //! Writes the map as a GeoPackage, GeoJSON or shapefile; failures are reported.
+  bool exportGis(const QString& path);
+
  private:
   void buildActions();
   void openFromDialog();
+  void importOsmFromDialog();
+  void importGisFromDialog();
+  void exportGisFromDialog();
+  //! Loads an imported map through a temporary map file, as a user's file is loaded.
+  bool loadImported(const MapFileContent& content, const QString& source);
   void zoomBy(double factor);
   void fitToMap();
   //! Moves the view by a fraction of the window in each direction.

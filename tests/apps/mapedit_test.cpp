@@ -22,6 +22,9 @@
 #include "platform/keys.h"
 #include "platform/streams.h"
 #include "support/map_builder.h"
+#include "../interop/osm_fixture.h"
+#include "interop/gis.h"
+#include "interop/osmimport.h"
 
 namespace korvane {
 namespace {
@@ -172,6 +175,60 @@ TEST_F(MapeditTest, StatusBarShowsThePointerInMapUnits)
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&map(), &move);
   EXPECT_EQ(status(QStringLiteral("X:")), QStringLiteral("X: %1   Y: %2").arg(double(x0) + 20, 0, 'f', 1).arg(double(y0) + 10, 0, 'f', 1));
+}
+
+}  // namespace
+}  // namespace korvane
+
+// ---- OpenStreetMap and GIS ---------------------------------------------------------------------
+
+namespace korvane {
+namespace {
+
+TEST_F(MapeditTest, ImportsOpenStreetMapThroughTheFileMenu)
+{
+  const QString osm = dir_.filePath(QStringLiteral("area.osm"));
+  ASSERT_TRUE(testing::WriteBytes(osm, testing::SmallOsmArea()));
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  ui.answerFiles({osm});
+  trigger(QStringLiteral("Импорт OpenStreetMap…"));
+  ASSERT_EQ(ui.fileRequests().size(), 1u);
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_EQ(map().Objects().Count(), 15);
+  EXPECT_GE(map().FindObjectAdres(-1, UnicodeToAnsi(QStringLiteral("Goethestraße")), "5"), 0);
+  EXPECT_TRUE(map().FileName().isEmpty());
+  EXPECT_TRUE(window_.windowTitle().contains(QStringLiteral("area.osm")));
+  EXPECT_TRUE(window_.statusBar()->currentMessage().contains(QStringLiteral("зданий: 4")));
+}
+
+TEST_F(MapeditTest, BadOpenStreetMapFileIsReportedAndTheMapStays)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  const QString bad = dir_.filePath(QStringLiteral("cut.osm"));
+  ASSERT_TRUE(testing::WriteBytes(bad, testing::SmallOsmArea().left(700)));
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  EXPECT_FALSE(window_.importOsm(bad));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("cut.osm")));
+  EXPECT_EQ(map().Objects().Count(), 2);
+}
+
+TEST_F(MapeditTest, ExportsTheMapAsGisLayersAndImportsThemBack)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  const QString gpkg = dir_.filePath(QStringLiteral("town.gpkg"));
+  ASSERT_TRUE(window_.exportGis(gpkg));
+  GisReport report;
+  EXPECT_EQ(ImportGis(gpkg, {}, &report).objects.Count(), 2);
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  ui.answerFiles({gpkg});
+  trigger(QStringLiteral("Импорт ГИС…"));
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_EQ(map().Objects().Count(), 2);
+  EXPECT_EQ(map().Objects()[0].Kode, 1);
 }
 
 }  // namespace
