@@ -83,6 +83,8 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
 TKorvane::~TKorvane()
 {
+  // The overview, the raster and the linked maps let go of this map first.
+  releaseLinks();
   // The built-in collection goes first, then the link to an external one.
   releaseIcons();
   d->blinkTimer.SetEnabled(false);
@@ -103,7 +105,11 @@ void TKorvane::viewChanged(ViewChange what)
   refreshWindow();
 }
 
-void TKorvane::dataChanged() { pictureChanged(); }
+void TKorvane::dataChanged()
+{
+  LinkRefreshData(false, true);
+  pictureChanged();
+}
 
 void TKorvane::pictureChanged()
 {
@@ -263,7 +269,8 @@ void TKorvane::MapClear()
   SetScale(100);
   d->fileName.clear();
   d->edit.TekObjectActive = false;
-  dataChanged();
+  dataReplaced();
+  pictureChanged();
 }
 
 Integer TKorvane::FindObjectID(Integer ID)
