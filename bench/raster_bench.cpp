@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -152,7 +153,7 @@ void BM_Risovan_NoRaster_Pan(benchmark::State& state)
 BENCHMARK(BM_Risovan_NoRaster_Pan)->Unit(benchmark::kMillisecond);
 
 //! The raster alone onto a 1024 x 768 bitmap: composing (the rectangle moves) or copying
-//! the cache (the same rectangle); the baseline is a plain copy of such a bitmap.
+//! the cache (the same rectangle); the baseline is a plain QPainter copy of such a picture.
 void BM_PaintBitmap(benchmark::State& state)
 {
   Scene& s = scene();
@@ -173,10 +174,14 @@ BENCHMARK(BM_PaintBitmap)->Arg(0)->Arg(1)->ArgNames({"moving"})->Unit(benchmark:
 
 void BM_CopyBitmapBaseline(benchmark::State& state)
 {
-  TBitmap source(kWidth, kHeight), target(kWidth, kHeight);
+  // A plain QPainter copy of a 1024 x 768 picture.
+  QImage source(kWidth, kHeight, QImage::Format_RGB32), target(kWidth, kHeight, QImage::Format_RGB32);
+  source.fill(Qt::white);
   for (auto _ : state) {
-    target.Canvas().Draw(0, 0, source);
-    benchmark::DoNotOptimize(target.image().constBits());
+    QPainter p(&target);
+    p.drawImage(0, 0, source);
+    p.end();
+    benchmark::DoNotOptimize(target.constBits());
   }
 }
 BENCHMARK(BM_CopyBitmapBaseline)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -279,10 +280,17 @@ void MainWindow::buildOverviewAndRaster(QMenu* file, QMenu* view)
   // The overview in a dock on the right, shown from the start; the View menu toggles it.
   overviewDock_ = new QDockWidget(QStringLiteral("Обзор"), this);
   overviewDock_->setObjectName(QStringLiteral("overviewDock"));
-  overview_ = new TSmallPreView(overviewDock_);
+  // At the top of the panel, at a fixed height: a tall overview would only add margins.
+  auto* panel = new QWidget(overviewDock_);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(2, 2, 2, 2);
+  overview_ = new TSmallPreView(panel);
   overview_->SetName(QStringLiteral("SmallPreView"));
-  overview_->setMinimumSize(160, 120);
-  overviewDock_->setWidget(overview_);
+  overview_->setMinimumWidth(240);
+  overview_->setFixedHeight(200);
+  column->addWidget(overview_);
+  column->addStretch(1);
+  overviewDock_->setWidget(panel);
   addDockWidget(Qt::RightDockWidgetArea, overviewDock_);
   map_->SetSmallView(overview_);
   QAction* toggle = overviewDock_->toggleViewAction();

@@ -126,7 +126,7 @@ void TKorvane::SmallPreView()
     d->renderer.paintLists(view, lists, canvas, settings.paint);
   }
   overview->Picture().Bitmap().Assign(image);
-  overview->Repaint();
+  overview->RepaintImage();
   BorderSmallPreview();
 }
 
@@ -176,7 +176,7 @@ void TKorvane::BorderSmallPreview()
     canvas.Rectangle(x1, y1, x2, y2);
   }
   canvas.Brush.SetStyle(TBrushStyle::bsSolid);
-  overview->Repaint();
+  overview->RepaintImage();
 }
 
 void TKorvane::WindowToSmallView(Single X, Single Y)

@@ -279,6 +279,32 @@ TEST(LinkedMaps, LinkingRefusesCyclesAndKeepsOneEntryPerMap)
   EXPECT_THROW((void)main.LinkedMaps(1), EListError);
 }
 
+TEST(LinkedMaps, EditsThroughTheBufferReachTheLinkedMapAndEnablePaintRefreshesIt)
+{
+  TKorvane main, linked;
+  main.SetBounds(0, 0, 100, 100);
+  linked.SetBounds(0, 0, 100, 100);
+  Load(main, {Rect(0, 0, 100, 100, clRed, 1)});
+  linked.SetMainKorvane(&main);
+  linked.ViewXY(50, 50, 100);
+  ASSERT_EQ(At(linked.Picture().Bitmap(), 50, 50), clRed);
+
+  // The records share their vertices: moving one in the main map's buffer moves it in the
+  // linked map's list too; the refresh redraws the linked map.
+  main.DisablePaint();
+  main.EditObject(0);
+  for (Integer i = 0; i < 4; ++i) {
+    Single x = 0, y = 0;
+    main.DetailGetCoo(i, x, y);
+    main.DetailPutCoo(i, x + 1000, y);
+  }
+  main.EnablePaint();
+  Single x = 0, y = 0;
+  linked.DetailGetCoo(linked.Objects()[0], 0, x, y);
+  EXPECT_FLOAT_EQ(x, 1000);
+  EXPECT_NE(At(linked.Picture().Bitmap(), 50, 50), clRed);
+}
+
 TEST(LinkedMaps, EitherSideMayBeDestroyedFirst)
 {
   {

@@ -32,6 +32,12 @@ void TSmallPreView::ReCreate()
     map_->SmallPreView();
 }
 
+void TSmallPreView::RepaintImage()
+{
+  if (!inReCreate_)
+    Repaint();
+}
+
 void TSmallPreView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
 {
   TMyImage::MouseDown(Button, Shift, X, Y);
@@ -49,7 +55,7 @@ void TSmallPreView::MouseMove(TShiftState Shift, Integer X, Integer Y)
     return;
   map_->WindowToSmallView(Single(X), Single(Y));
   map_->BorderSmallPreview();
-  Repaint();
+  RepaintImage();
 }
 
 void TSmallPreView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)

@@ -34,6 +34,8 @@ class TSmallPreView : public TMyImage {
 
   //! Asks the map to redraw the overview image (nothing without a map).
   void ReCreate();
+  //! Shows the picture now; during a rebuild inside Paint the running paint shows it.
+  void RepaintImage();
 
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
