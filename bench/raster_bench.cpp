@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 
 #include "control/korvane.h"
@@ -153,7 +153,7 @@ void BM_Risovan_NoRaster_Pan(benchmark::State& state)
 BENCHMARK(BM_Risovan_NoRaster_Pan)->Unit(benchmark::kMillisecond);
 
 //! The raster alone onto a 1024 x 768 bitmap: composing (the rectangle moves) or copying
-//! the cache (the same rectangle); the baseline is a plain QPainter copy of such a picture.
+//! the cache (the same rectangle); the baseline is a memcpy of such a picture.
 void BM_PaintBitmap(benchmark::State& state)
 {
   Scene& s = scene();
@@ -174,13 +174,11 @@ BENCHMARK(BM_PaintBitmap)->Arg(0)->Arg(1)->ArgNames({"moving"})->Unit(benchmark:
 
 void BM_CopyBitmapBaseline(benchmark::State& state)
 {
-  // A plain QPainter copy of a 1024 x 768 picture.
+  // memcpy of a 1024 x 768 x 4-byte picture.
   QImage source(kWidth, kHeight, QImage::Format_RGB32), target(kWidth, kHeight, QImage::Format_RGB32);
   source.fill(Qt::white);
   for (auto _ : state) {
-    QPainter p(&target);
-    p.drawImage(0, 0, source);
-    p.end();
+    std::memcpy(target.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
     benchmark::DoNotOptimize(target.constBits());
   }
 }
