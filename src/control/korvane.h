@@ -569,6 +569,9 @@ class TKorvane : public TMyImage {
   void dataReplaced();
   //! Takes From's objects, streets, counters and extent (a linked map's refresh).
   void takeLinkedData(const TKorvane& From);
+  //! A street was added: the directory and its counter are passed to the linked maps
+  //! (the objects follow with the data change that used the street).
+  void streetsChanged();
   //! Detaches the overview, the raster, the main map and the linked maps (destruction).
   void releaseLinks();
   //! What the picture shows changed (options, background, filter): rebuild and repaint.

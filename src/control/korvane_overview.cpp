@@ -281,6 +281,27 @@ void TKorvane::LinkRefreshData(bool WholeMap, bool Repaint)
       pass(map);
 }
 
+void TKorvane::streetsChanged()
+{
+  if (d->links.inRefresh)
+    return;
+  const ScopedFlag guard(d->links.inRefresh);
+  const std::vector<MapStreet> streets = d->streets.records();
+  const auto pass = [&](TKorvane* to) {
+    if (to == nullptr || to->d->links.inRefresh)
+      return;
+    to->d->streets.clear();
+    for (const MapStreet& street : streets)
+      to->d->streets.addStreet(street.Name, street.Code);
+    to->d->header.LastCodeStreet = d->header.LastCodeStreet;
+    to->streetsChanged();
+  };
+  pass(d->links.main);
+  const std::vector<TKorvane*> linked = d->links.linked;
+  for (TKorvane* map : linked)
+    pass(map);
+}
+
 void TKorvane::SetMainKorvane(TKorvane* Value)
 {
   // A map cannot be its own main map, directly or through a chain.

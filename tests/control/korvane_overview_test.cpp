@@ -15,6 +15,7 @@
 
 #include "support/map_fixtures.h"
 #include "model/mapfile.h"
+#include "model/streets.h"
 #include "platform/bitmap.h"
 #include "platform/bmpcodec.h"
 #include "platform/dialogs.h"
@@ -263,6 +264,20 @@ TEST(LinkedMaps, ALinkedMapStartsFromTheMainMapsViewAndDrawsItsObjects)
   linked.SetXWind(5000);
   EXPECT_FLOAT_EQ(main.XWind(), mainX);
   EXPECT_FLOAT_EQ(linked.XWind(), 5000);
+}
+
+TEST(LinkedMaps, ANewStreetReachesEveryLinkedMap)
+{
+  TKorvane main, a, b;
+  a.SetMainKorvane(&main);
+  b.SetMainKorvane(&main);
+  const Integer code = a.GetStreetKod(FromUtf8("Садовая"));
+  ASSERT_GE(code, 0);
+  EXPECT_EQ(main.FindStreetKod(FromUtf8("садовая")), code);
+  EXPECT_EQ(b.FindStreetKod(FromUtf8("САДОВАЯ")), code);
+  // The next street gets the next code wherever it is added.
+  EXPECT_NE(b.GetStreetKod(FromUtf8("Полевая")), code);
+  EXPECT_EQ(a.Streets().count(), 2);
 }
 
 TEST(LinkedMaps, LinkingRefusesCyclesAndKeepsOneEntryPerMap)
