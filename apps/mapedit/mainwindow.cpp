@@ -3,6 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +39,8 @@
 #include "platform/dialogs.h"
 #include "platform/keys.h"
 #include "view/paintpipeline.h"
+#include "view/raster/hugebitmap.h"
+#include "view/ui/smallpreview.h"
 
 namespace korvane {
 namespace {
@@ -207,6 +215,7 @@ void MainWindow::buildActions()
   view->addAction(fit);
   view->addSeparator();
   view->addAction(numbers);
+  buildOverviewAndRaster(file, view);
 
   QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -435,6 +444,85 @@ void MainWindow::showPointer(int x, int y)
   Single my = Single(y);
   map_->TransKoordToMap(mx, my);
   pointerLabel_->setText(QStringLiteral("X: %1   Y: %2").arg(double(mx), 0, 'f', 1).arg(double(my), 0, 'f', 1));
+}
+
+// ---- overview panel and background raster -------------------------------------------------------
+
+void MainWindow::buildOverviewAndRaster(QMenu* file, QMenu* view)
+{
+  // The overview in a dock on the right, shown from the start; the View menu toggles it.
+  overviewDock_ = new QDockWidget(QStringLiteral("Обзор"), this);
+  overviewDock_->setObjectName(QStringLiteral("overviewDock"));
+  // At the top of the panel, at a fixed height: a tall overview would only add margins.
+  auto* panel = new QWidget(overviewDock_);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(2, 2, 2, 2);
+  overview_ = new TSmallPreView(panel);
+  overview_->SetName(QStringLiteral("SmallPreView"));
+  overview_->setMinimumWidth(240);
+  overview_->setFixedHeight(200);
+  column->addWidget(overview_);
+  column->addStretch(1);
+  overviewDock_->setWidget(panel);
+  addDockWidget(Qt::RightDockWidgetArea, overviewDock_);
+  map_->SetSmallView(overview_);
+  QAction* toggle = overviewDock_->toggleViewAction();
+  toggle->setText(QStringLiteral("Обзор карты"));
+  view->addSeparator();
+  view->addAction(toggle);
+
+  // The raster belongs to the window; the map draws it under its objects.
+  raster_ = new TQelHugeBitmap(this);
+  raster_->SetEnabled(true);
+  map_->SetHugeBitmap(raster_);
+  auto* addRaster = new QAction(QStringLiteral("Фоновый растр…"), this);
+  addRaster->setStatusTip(QStringLiteral("Добавить лист растровой подложки (BMP, PNG, JPEG) в точке карты"));
+  connect(addRaster, &QAction::triggered, this, &MainWindow::addRasterFromDialog);
+  file->insertAction(file->actions().value(1), addRaster);
+}
+
+void MainWindow::addRasterFromDialog()
+{
+  TOpenDialog files;
+  files.Title = QStringLiteral("Лист фонового растра");
+  files.Filter = QStringLiteral("Растры|*.bmp;*.png;*.jpg;*.jpeg|Все файлы|*");
+  files.Options |= ofFileMustExist;
+  if (!files.Execute())
+    return;
+  // Where the tile's top-left corner goes, in map units: the window's corner to start with.
+  QDialog ask(this);
+  ask.setWindowTitle(QStringLiteral("Положение листа"));
+  auto* form = new QFormLayout(&ask);
+  auto* x = new QSpinBox(&ask);
+  auto* y = new QSpinBox(&ask);
+  for (QSpinBox* box : {x, y})
+    box->setRange(-1'000'000'000, 1'000'000'000);
+  x->setValue(barValue(map_->XWind()));
+  y->setValue(barValue(map_->YWind()));
+  form->addRow(QStringLiteral("X:"), x);
+  form->addRow(QStringLiteral("Y:"), y);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+  connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+  form->addRow(buttons);
+  if (ShowModal(ask) == mrOk)
+    addRasterTile(x->value(), y->value(), files.FileName);
+}
+
+bool MainWindow::addRasterTile(int x, int y, const QString& path)
+{
+  try {
+    raster_->LoadBitmap(x, y, path);
+  } catch (const std::exception& e) {
+    (void)MessageDlg(QStringLiteral("Не удалось добавить лист растра %1:\n%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
+                     TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  map_->SetRedrawNeeded(true);
+  map_->Risovan();
+  map_->Repaint();
+  return true;
 }
 
 void MainWindow::progress(int position)

@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QString>
 
+class QDockWidget;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QScrollBar;
 
@@ -18,6 +20,8 @@ namespace korvane {
 
 class TKorvane;
 struct MapFileContent;
+class TQelHugeBitmap;
+class TSmallPreView;
 
 // No Q_OBJECT: the window has no signals, slots or properties of its own (lambdas connect
 // its actions), so its source can also be compiled into the tests without moc.
@@ -38,6 +42,13 @@ class MainWindow final : public QMainWindow {
   bool importGis(const QString& path);
   //! Writes the map as a GeoPackage, GeoJSON or shapefile; failures are reported.
   bool exportGis(const QString& path);
+  // Overview panel and background raster.
+  //! Adds a raster tile at (X, Y) in map units and shows it under the map; a file that
+  //! cannot be read is reported in a message box and nothing is added.
+  bool addRasterTile(int x, int y, const QString& path);
+  [[nodiscard]] TSmallPreView& overview() { return *overview_; }
+  [[nodiscard]] QDockWidget& overviewDock() { return *overviewDock_; }
+  [[nodiscard]] TQelHugeBitmap& raster() { return *raster_; }
 
  private:
   void buildActions();
@@ -55,6 +66,9 @@ class MainWindow final : public QMainWindow {
   void viewChanged();
   void showPointer(int x, int y);
   void progress(int position);
+  //! The View menu's overview toggle and the File menu's background raster command.
+  void buildOverviewAndRaster(QMenu* file, QMenu* view);
+  void addRasterFromDialog();
 
   TKorvane* map_ = nullptr;
   QScrollBar* hbar_ = nullptr;
@@ -63,6 +77,9 @@ class MainWindow final : public QMainWindow {
   QLabel* pointerLabel_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QString path_;
+  TSmallPreView* overview_ = nullptr;
+  QDockWidget* overviewDock_ = nullptr;
+  TQelHugeBitmap* raster_ = nullptr;
 };
 
 }  // namespace korvane

@@ -85,6 +85,7 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   takeMapContent(content);
   applyLoadedView(d->options.mpAllMapAfterLoad());
   d->settings.redrawNeeded = true;
+  dataReplaced();
   AfterLoad();
 }
 
@@ -118,7 +119,8 @@ void TKorvane::MergeFromStream(Single DX, Single DY, TStream& Stream)
   d->header.Count = d->objects.Count();  // grows by the file's top-level count
 
   AfterLoad();
-  dataChanged();
+  dataReplaced();
+  pictureChanged();
 }
 
 // ---- saving ---------------------------------------------------------------------------------

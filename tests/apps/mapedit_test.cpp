@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QDockWidget>
+#include <QSpinBox>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +25,8 @@
 #include "platform/keys.h"
 #include "platform/streams.h"
 #include "support/map_builder.h"
+#include "view/raster/hugebitmap.h"
+#include "view/ui/smallpreview.h"
 #include "../interop/osm_fixture.h"
 #include "interop/gis.h"
 #include "interop/osmimport.h"
@@ -175,6 +180,51 @@ TEST_F(MapeditTest, StatusBarShowsThePointerInMapUnits)
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&map(), &move);
   EXPECT_EQ(status(QStringLiteral("X:")), QStringLiteral("X: %1   Y: %2").arg(double(x0) + 20, 0, 'f', 1).arg(double(y0) + 10, 0, 'f', 1));
+}
+
+TEST_F(MapeditTest, OverviewPanelAndBackgroundRaster)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  EXPECT_EQ(map().SmallView(), &window_.overview());
+  EXPECT_FALSE(window_.overviewDock().isHidden());
+  trigger(QStringLiteral("Обзор карты"));
+  EXPECT_TRUE(window_.overviewDock().isHidden());
+  trigger(QStringLiteral("Обзор карты"));
+  EXPECT_FALSE(window_.overviewDock().isHidden());
+
+  // A blue tile of 300 x 200 pixels (no stated resolution: one pixel per map unit) under the
+  // window's top-left corner.
+  QImage tile(300, 200, QImage::Format_RGB32);
+  tile.fill(qRgb(0, 0, 255));
+  const QString path = dir_.filePath(QStringLiteral("tile.png"));
+  ASSERT_TRUE(tile.save(path, "PNG"));
+  map().ViewXY(3000, 3000, 100);  // no objects near: the background shows
+  const int x = int(map().XWind()), y = int(map().YWind());
+  ASSERT_TRUE(window_.addRasterTile(x, y, path));
+  EXPECT_EQ(window_.raster().Count(), 1);
+  EXPECT_EQ(FromQRgb(map().Picture().Bitmap().image().pixel(10, 10)), clBlue);
+
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  EXPECT_FALSE(window_.addRasterTile(0, 0, dir_.filePath(QStringLiteral("missing.png"))));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("missing.png")));
+  EXPECT_EQ(window_.raster().Count(), 1);
+
+  // The menu command asks for the file, then the position.
+  ui.answerFiles({path});
+  ui.answerModal([](QDialog& d) {
+    const QList<QSpinBox*> boxes = d.findChildren<QSpinBox*>();
+    if (boxes.size() == 2) {
+      boxes[0]->setValue(100);
+      boxes[1]->setValue(200);
+    }
+    return mrOk;
+  });
+  trigger(QStringLiteral("Фоновый растр…"));
+  ASSERT_EQ(window_.raster().Count(), 2);
+  EXPECT_EQ(window_.raster().Tiles(1).X, 100);
+  EXPECT_EQ(window_.raster().Tiles(1).Y, 200);
 }
 
 }  // namespace
