@@ -20,6 +20,7 @@
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
 //   korvane_overview.cpp   overview window
+//   korvane_dialogs.cpp    the text label and note dialogs
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -51,6 +52,8 @@ class StreetDirectory;
 class TBitmap;
 class TQelHugeBitmap;
 class TQelIcon;
+class TQelTextForm;
+class TQelZametForm;
 struct RenderSettings;
 class TStream;
 class TPicture;
@@ -453,6 +456,12 @@ class TKorvane : public TMyImage {
   //! Redraws the overview window's frame; nothing while no overview is attached.
   void BorderSmallPreview();
 
+  // ---- dialogs (korvane_dialogs.cpp) ---------------------------------------------------------
+  //! The text label dialog, made at construction and owned by the map (VvodTextBuf).
+  [[nodiscard]] TQelTextForm& QelTextForm();
+  //! The note dialog, made at construction and owned by the map (VvodZamet).
+  [[nodiscard]] TQelZametForm& QelZametForm();
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -528,6 +537,8 @@ class TKorvane : public TMyImage {
   void createIcons();
   //! The built-in collection made active, cleared and freed; the external one unlinked.
   void releaseIcons();
+  //! The text label and note dialogs, owned by the map.
+  void createDialogs();
   //! What a drawing of this map reads from its options and settings, for the screen.
   [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).

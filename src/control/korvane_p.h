@@ -25,6 +25,8 @@
 #include "platform/bitmap.h"
 #include "platform/timers.h"
 #include "control/korvane_hosts_p.h"
+#include "design/ui/mapzamet.h"
+#include "design/ui/vvodtext.h"
 #include "view/maprenderer.h"
 #include "view/mapview.h"
 
@@ -133,6 +135,11 @@ struct TKorvane::Parts {
 
   // Note icons: made at construction, the built-in collection last.
   MapIcons icons;
+
+  // The text label and note dialogs: made by the constructor with the map as their Qt
+  // parent, freed with the parts (before the widget would delete them as children).
+  std::unique_ptr<TQelTextForm> textForm;
+  std::unique_ptr<TQelZametForm> zametForm;
 };
 
 //! The header's count, never beyond the list (they are kept equal; this guards the reads).
