@@ -151,9 +151,11 @@ void TQelZametForm::VvodZamet(TKorvane* Map_)
 
   QelViewIcon->SetNameLib(Zametka.NameLib);
   // The grid keeps the picture name of its last showing; clear it so that the note's own
-  // name always selects its icon, then make sure the selection is in sight.
+  // name always selects its icon, then make sure the selection is in sight. A library the
+  // collection lacks leaves the picture name empty.
   QelViewIcon->SetNamePic({});
-  QelViewIcon->SetNamePic(Zametka.NamePic);
+  if (collection->GetLibPos(Zametka.NameLib) >= 0)
+    QelViewIcon->SetNamePic(Zametka.NamePic);
   QelViewIcon->SetPositionWindow();
   (void)ShowModal(*this);
 }
