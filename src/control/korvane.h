@@ -21,6 +21,7 @@
 //   korvane_icons.cpp      note icons: the built-in and the external collection
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
+//   korvane_dialogs.cpp    the text label and note dialogs
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -53,6 +54,8 @@ class TBitmap;
 class TQelHugeBitmap;
 class TQelIcon;
 class TSmallPreView;
+class TQelTextForm;
+class TQelZametForm;
 struct RenderSettings;
 class TStream;
 class TPicture;
@@ -503,6 +506,12 @@ class TKorvane : public TMyImage {
   void SetHugeBitmap(TQelHugeBitmap* Value);
   void SetScanMap(TQelHugeBitmap* Value) { SetHugeBitmap(Value); }
 
+  // ---- dialogs (korvane_dialogs.cpp) ---------------------------------------------------------
+  //! The text label dialog, made at construction and owned by the map (VvodTextBuf).
+  [[nodiscard]] TQelTextForm& QelTextForm();
+  //! The note dialog, made at construction and owned by the map (VvodZamet).
+  [[nodiscard]] TQelZametForm& QelZametForm();
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -589,6 +598,8 @@ class TKorvane : public TMyImage {
   void createIcons();
   //! The built-in collection made active, cleared and freed; the external one unlinked.
   void releaseIcons();
+  //! The text label and note dialogs, owned by the map.
+  void createDialogs();
   //! What a drawing of this map reads from its options and settings, for the screen.
   [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).
