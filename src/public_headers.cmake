@@ -2,6 +2,7 @@
 # includes (tools/check_layers.py checks that this list matches). Paths below src/.
 set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
+  edit/undotypes.h
   geometry/geometry.h
   geometry/point.h
   icons/qelicon.h

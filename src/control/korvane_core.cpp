@@ -87,7 +87,9 @@ TKorvane::~TKorvane()
   releaseIcons();
   d->blinkTimer.SetEnabled(false);
   d->blinkTimer.OnTimer = nullptr;
-  // MapClear without its rebuild and repaint: the control is going away.
+  // MapClear without its rebuild and repaint: the control is going away. The undo steps go
+  // without a report: the host's handlers may belong to widgets already destroyed.
+  d->undo.clear();
   clearMapData();
   d->options.OnChange = nullptr;
   d.reset();
@@ -103,7 +105,14 @@ void TKorvane::viewChanged(ViewChange what)
   refreshWindow();
 }
 
-void TKorvane::dataChanged() { pictureChanged(); }
+void TKorvane::dataChanged(DataChange what)
+{
+  if (what == DataChange::Objects) {
+    d->settings.redrawNeeded = true;
+    return;
+  }
+  pictureChanged();
+}
 
 void TKorvane::pictureChanged()
 {
@@ -259,6 +268,7 @@ void TKorvane::clearMapData()
 void TKorvane::MapClear()
 {
   clearMapData();
+  ClearUndo();
   // From 99, so that the view is applied anew whatever the scale was.
   SetScale(100);
   d->fileName.clear();
