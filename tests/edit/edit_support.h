@@ -81,9 +81,9 @@ inline void BoxOf(const TQELMapObjectMem& o, Single& x1, Single& y1, Single& x2,
   y2 = std::max({o.Y, o.Y1, o.Y2, o.Y3});
 }
 
-//! Returns an empty string when the live index holds, cell by cell, exactly what an index
-//! built afresh from the list holds, and the header's count equals the list's; else what
-//! differs first.
+//! Returns an empty string when the live index holds, cell by cell, exactly what the list
+//! says it should (every object once in each cell of its cell rectangle and nothing else)
+//! and the header's count equals the list's; else what differs first.
 inline std::string IndexMismatch(TKorvane& map)
 {
   auto& p = Access::parts(map);
@@ -91,19 +91,31 @@ inline std::string IndexMismatch(TKorvane& map)
     return "header count " + std::to_string(p.header.Count) + " list " + std::to_string(p.objects.Count());
   if (!p.index.Active())
     return {};
-  TQelMapIndex fresh(p.objects);
-  fresh.Remap(p.index.SizeX(), p.index.SizeY());
-  fresh.SetActive(true);
+  long long entries = 0;
   for (Integer c = 0; c < p.index.Columns(); ++c)
-    for (Integer r = 0; r < p.index.Rows(); ++r) {
-      const auto a = p.index.Kletka(c, r);
-      const auto b = fresh.Kletka(c, r);
-      std::vector<Integer> va(a.begin(), a.end()), vb(b.begin(), b.end());
-      std::sort(va.begin(), va.end());
-      std::sort(vb.begin(), vb.end());
-      if (va != vb)
-        return "cell " + std::to_string(c) + "," + std::to_string(r);
-    }
+    for (Integer r = 0; r < p.index.Rows(); ++r)
+      for (Integer i : p.index.Kletka(c, r)) {
+        if (i < 0 || i >= p.objects.Count())
+          return "cell " + std::to_string(c) + "," + std::to_string(r) + " holds " + std::to_string(i);
+        ++entries;
+      }
+  long long expected = 0;
+  for (Integer i = 0; i < p.objects.Count(); ++i) {
+    TRect cells{0, 0, -1, -1};
+    p.index.GetRect(i, cells);
+    for (Integer c = cells.Left; c <= cells.Right; ++c)
+      for (Integer r = cells.Top; r <= cells.Bottom; ++r) {
+        const auto k = p.index.Kletka(c, r);
+        std::size_t times = 0;
+        for (std::size_t j = 0, e = k.size(); j < e; ++j)
+          times += k.data()[j] == i;
+        if (times != 1)
+          return "object " + std::to_string(i) + " not once in cell " + std::to_string(c) + "," + std::to_string(r);
+        ++expected;
+      }
+  }
+  if (entries != expected)
+    return std::to_string(entries) + " entries for " + std::to_string(expected) + " object cells";
   return {};
 }
 
