@@ -237,7 +237,8 @@ class TKorvane : public TMyImage {
   // moves the newest step onto a redo stack; Redo re-applies it exactly and records it for
   // undo again; any new recording empties the redo stack, ClearUndo both. OnUndoAction
   // reports whether a step is left to undo, OnRedoAction whether one is left to redo; both
-  // fire after Undo, Redo, ClearUndo and every recording through AddObjectUndo.
+  // fire after Undo, Redo, ClearUndo and every recording through AddObjectUndo, and
+  // OnRedoAction(false) also when a recording through AddUndo alone empties the redo stack.
   //! Records one step unconditionally (within UndoLevels); EListError for a position
   //! outside the list, the stacks unchanged.
   void AddUndo(const std::vector<Integer>& Indexes, TUndoOperation Operation);
