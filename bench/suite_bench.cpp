@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -610,6 +611,75 @@ int runSuite(long objects, const QString& mapPath)
   });
   const double perQuery = std::max<std::size_t>(1, queries.size());
   result("adres", objects, adres, adresBase, perQuery, perQuery);
+
+  // ---- editing ------------------------------------------------------------------------------
+  // Posting one edited building with the index on: the index entries of that one object
+  // move, nothing is re-indexed. The baseline recomputes the box of a copy and stores it.
+  map.SetUseIndex(true);
+  Integer building = -1;
+  for (Integer i = list.Count() / 2; i < list.Count() && building < 0; ++i)
+    if (list[i].Tag == okPolygon && list[i].AdresData)
+      building = i;
+  if (building >= 0) {
+    constexpr int kPosts = 1000;
+    map.EditObject(building);
+    Single step = 1;
+    const Timing post = measure([&] {
+      for (int i = 0; i < kPosts; ++i) {
+        map.MoveObject(step, 0);
+        map.PostObject();
+        step = -step;
+      }
+    });
+    std::vector<TQELMapObjectMem> stored(1);
+    TQELMapObjectMem record = list[building];
+    const Timing postBase = measure([&] {
+      for (int i = 0; i < kPosts; ++i) {
+        RaschetMapObject(record, nullptr, {});
+        stored[0] = record;
+        keep(stored[0].X);
+      }
+    });
+    result("post_object", objects, post, postBase, kPosts, kPosts);
+  }
+
+  // Undoing the grouping of 10,000 objects: they come back at their places and the index is
+  // rebuilt once. Set up by grouping the last objects with the index off (the grouping
+  // command's way), then by redoing. The baseline deep-copies as many records.
+  const Integer groupSize = std::min<Integer>(10000, list.Count() / 2);
+  if (groupSize >= 2) {
+    std::vector<Integer> positions;
+    for (Integer i = list.Count() - groupSize; i < list.Count(); ++i)
+      positions.push_back(i);
+    map.SetUseIndex(false);
+    map.SetUndoArmed(true);
+    map.AddObjectUndo(positions, uGroup);
+    auto members = std::make_shared<TQelMapList>();
+    for (Integer p : positions)
+      members->AddObjectMem(list[p]);
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+      map.DeleteObject(*it, false);
+    map.SetInstrument(iPick);
+    map.AppendObject();
+    map.TekObject().Tag = okGroup;
+    map.TekObject().Members = members;
+    map.TekObject().Count = members->Count();
+    map.PostObject();
+    map.SetUseIndex(true);
+    const Timing undo = measure([&] { map.Undo(); }, [&] {
+      if (map.CanRedo())
+        map.Redo();
+    });
+    const Timing undoBase = measure([&] {
+      TQelMapList copies;
+      for (Integer i = 0; i < members->Count(); ++i)
+        copies.AddObjectMem(TQelMapList::CopyObject((*members)[i]));
+      keep(copies.Count());
+    });
+    result("undo_group", objects, undo, undoBase);
+    std::printf("INFO %ld: undo of a group of %d objects re-enters %d objects into the index\n", objects,
+                groupSize, list.Count());
+  }
 
   std::printf("MEMORY peak %ld %ld\n", objects, statusKb("VmHWM:"));
   return 0;

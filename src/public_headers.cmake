@@ -4,6 +4,7 @@ set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
   design/ui/mapzamet.h
   design/ui/vvodtext.h
+  edit/undotypes.h
   geometry/geometry.h
   geometry/point.h
   icons/qelicon.h

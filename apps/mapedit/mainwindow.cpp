@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -209,6 +210,7 @@ void MainWindow::buildActions()
   gis->addAction(exportGis);
   file->addSeparator();
   file->addAction(quit);
+  buildEditMenu();
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
   view->addAction(zoomIn);
   view->addAction(zoomOut);
@@ -225,6 +227,56 @@ void MainWindow::buildActions()
   tools->addAction(zoomIn);
   tools->addAction(zoomOut);
   tools->addAction(fit);
+}
+
+void MainWindow::buildEditMenu()
+{
+  auto* undo = new QAction(QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("Отменить"), this);
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  undo->setEnabled(map_->CanUndo());
+  connect(undo, &QAction::triggered, this, [this] { map_->Undo(); });
+
+  auto* redo = new QAction(QIcon::fromTheme(QStringLiteral("edit-redo")), QStringLiteral("Повторить"), this);
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  redo->setEnabled(map_->CanRedo());
+  connect(redo, &QAction::triggered, this, [this] { map_->Redo(); });
+
+  // The map reports both stacks; the actions follow.
+  map_->OnUndoAction = [undo](bool active) { undo->setEnabled(active); };
+  map_->OnRedoAction = [redo](bool active) { redo->setEnabled(active); };
+
+  // Delete and Clone act on the object in the edit buffer, each as one undo step.
+  auto* remove = new QAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("Удалить"), this);
+  remove->setShortcut(QKeySequence::Delete);
+  connect(remove, &QAction::triggered, this, [this] {
+    if (!map_->TekObjectActive() || map_->NomerEdit() >= map_->GetCount())
+      return;
+    map_->SetUndoArmed(true);
+    map_->AddObjectUndo(map_->NomerEdit(), uDelete);
+    map_->DeleteObject(map_->NomerEdit(), true);
+    map_->Risovan();
+    map_->Repaint();
+  });
+
+  auto* clone = new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Дублировать"), this);
+  clone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  connect(clone, &QAction::triggered, this, [this] {
+    map_->SetUndoArmed(true);
+    map_->CloneObject();
+    map_->Risovan();
+    map_->Repaint();
+  });
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
+  edit->addAction(undo);
+  edit->addAction(redo);
+  edit->addSeparator();
+  edit->addAction(remove);
+  edit->addAction(clone);
+  connect(edit, &QMenu::aboutToShow, this, [this, remove, clone] {
+    remove->setEnabled(map_->TekObjectActive());
+    clone->setEnabled(map_->TekObjectActive());
+  });
 }
 
 bool MainWindow::openMap(const QString& path)

@@ -1,5 +1,5 @@
 // MainWindow: mapedit's main window, the map control in the middle with scroll bars, the
-// File and View menus, a toolbar, and a status bar with the scale, the pointer's map
+// File, Edit and View menus, a toolbar, and a status bar with the scale, the pointer's map
 // coordinates and the progress of a load.
 //
 //   MainWindow w;
@@ -52,6 +52,8 @@ class MainWindow final : public QMainWindow {
 
  private:
   void buildActions();
+  //! Edit: Undo, Redo (enabled from the map's stacks), Delete and Clone of the buffered object.
+  void buildEditMenu();
   void openFromDialog();
   void importOsmFromDialog();
   void importGisFromDialog();

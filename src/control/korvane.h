@@ -11,7 +11,10 @@
 //                          details and geometry, events, the tails
 //   korvane_file.cpp       binary map file: load, merge, save, header alone
 //   korvane_text.cpp       text interchange format: export and import
-//   korvane_edit.cpp       the edit buffer and navigation through the list
+//   korvane_edit.cpp       the edit buffer, navigation through the list, storing,
+//                          deleting and cloning objects
+//   korvane_undo.cpp       undo and redo
+//   korvane_transform.cpp  moving, scaling, resizing and rotating an object
 //   korvane_view.cpp       viewport: scale, origin, transforms, client size
 //   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
 //   korvane_hittest.cpp    hit testing
@@ -44,6 +47,7 @@
 #include "platform/controls.h"
 #include "platform/rtl.h"
 #include "geometry/geometry.h"
+#include "edit/undotypes.h"
 #include "view/myimage.h"
 
 namespace korvane {
@@ -64,6 +68,7 @@ class TQelMapList;
 class TStrings;
 struct MapFileContent;
 struct TQelMapHeader;
+struct TOperationUndo;
 
 class TKorvane : public TMyImage {
   Q_OBJECT
@@ -197,8 +202,97 @@ class TKorvane : public TMyImage {
   [[nodiscard]] bool MapPrior();
   [[nodiscard]] bool MapBof() const;
   [[nodiscard]] bool MapEof() const;
+  //! Empties the buffer (nothing stored is freed) and starts a new object of the kind the
+  //! instrument draws, with the next LastCode, TekPen and TekBrush; NomerEdit becomes the
+  //! object count. Fires OnAfterAppendObject.
+  void AppendObject();
+  //! Stores the buffer over the object at NomerEdit, or appends a new object (centre set,
+  //! LastCode advanced, its creation recorded for undo when armed). The box is recomputed,
+  //! the four address texts become the address record (a second address alone becomes the
+  //! first), the index and the extent follow. An object without points or a label without
+  //! text is not stored, though both events fire and the extent still takes its corners.
+  //! With an empty buffer only the error box "Ошибка ! Нет объекта в буфере редактирования !"
+  //! is shown.
+  void PostObject();
+  //! Removes the object at Index (nothing for a position outside the list or a locked
+  //! object under mpLocked); empties the selection, leaves the buffer inactive with NomerEdit
+  //! at most the new last position. Records no undo and does not repaint.
+  void DeleteObject(Integer Index, bool RecalcExtent);
+  //! Stores a deep copy of the buffered object (members and addresses too, fresh codes)
+  //! drawn 20 pixels right of and below it at the current scale, and leaves the copy in the
+  //! buffer. LastCode advances once more than the codes handed out. With an empty buffer:
+  //! the error box of PostObject.
+  void CloneObject();
   //! The client rectangle of an object with room for its handles, clipped to the control.
   void GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect);
+  //! The centre of Obj: its anchor for text and notes, else the middle of its box.
+  void ResetObjectCentre(TQELMapObjectMem& Obj);
+  //! Size of the buffered object in map units; -1 with an empty buffer.
+  [[nodiscard]] Single GetTekObjectWidth() const;
+  [[nodiscard]] Single GetTekObjectHeight() const;
+  //! Scale the buffered object to the width or height Value (one undo step), post it and
+  //! repaint. Nothing with an empty buffer, or for an object of no width (height): it has
+  //! no size to scale from.
+  void SetTekObjectWidth(Single Value);
+  void SetTekObjectHeight(Single Value);
+
+  // ---- undo and redo (korvane_undo.cpp) ---------------------------------------------------------
+  // A bounded stack of steps (Options.UndoLevels, 0 = no undo; a lower value takes effect
+  // at the next recording), each holding deep copies of the objects it is about. Undo
+  // moves the newest step onto a redo stack; Redo re-applies it exactly and records it for
+  // undo again; any new recording empties the redo stack, ClearUndo both. OnUndoAction
+  // reports whether a step is left to undo, OnRedoAction whether one is left to redo; both
+  // fire after Undo, Redo, ClearUndo and every recording through AddObjectUndo, and
+  // OnRedoAction(false) also when a recording through AddUndo alone empties the redo stack.
+  //! Records one step unconditionally (within UndoLevels); EListError for a position
+  //! outside the list, the stacks unchanged.
+  void AddUndo(const std::vector<Integer>& Indexes, TUndoOperation Operation);
+  void AddUndo(Integer Index, TUndoOperation Operation);
+  //! While armed: records the step (for one position only when it is below the count),
+  //! fires the events and disarms. Otherwise nothing.
+  void AddObjectUndo(Integer Index, TUndoOperation Operation);
+  void AddObjectUndo(const std::vector<Integer>& Indexes, TUndoOperation Operation);
+  //! Set by the code that starts a gesture: its first AddObjectUndo records one step.
+  [[nodiscard]] bool UndoArmed() const;
+  void SetUndoArmed(bool Value);
+  //! Reverts the newest step: the buffer becomes inactive, the selection flag drops, the
+  //! picture is rebuilt and repainted. Nothing on an empty stack. A step whose positions
+  //! the list no longer has is dropped without touching the list.
+  void Undo();
+  //! Re-applies the newest undone step, then the same tail as Undo.
+  void Redo();
+  [[nodiscard]] bool CanUndo() const;
+  [[nodiscard]] bool CanRedo() const;
+  [[nodiscard]] Integer UndoCount() const;
+  [[nodiscard]] Integer RedoCount() const;
+  //! Undo step Index (0 = oldest); EListError outside the stack.
+  [[nodiscard]] const TOperationUndo& UndoStep(Integer Index) const;
+  //! Fires OnUndoAction(CanUndo()) and OnRedoAction(CanRedo()).
+  void UndoAction();
+  //! Releases the copies of step Index (kept in the stack); nothing outside the stack.
+  void FreeUndo(Integer Index);
+  //! Empties both stacks, then UndoAction.
+  void ClearUndo();
+
+  // ---- object transforms (korvane_transform.cpp) -------------------------------------------------
+  // Each changes one record in place (a buffered record changes the stored object's points
+  // at once); none posts, records undo or repaints.
+  //! Moves Obj by (DX, DY) map units, box recomputed.
+  void SysMoveObject(TQELMapObjectMem& Obj, Single DX, Single DY);
+  void MoveObject(Single DX, Single DY);
+  //! Scales Other by KX, KY away from corner 0 of Obj.
+  void SetSizeObject(const TQELMapObjectMem& Obj, TQELMapObjectMem& Other, Single KX, Single KY);
+  //! Resizes Other so that size handle Handle (0 .. 7) of Obj's box follows the pointer.
+  void CustomResizeObject(const TQELMapObjectMem& Obj, TQELMapObjectMem& Other, Integer Handle, bool Proportional);
+  //! Rotates Obj by Angle degrees about (CX, CY) (a text label not under 0.1 degree).
+  void CustomRotateObject(TQELMapObjectMem& Obj, Single Angle, Single CX, Single CY);
+  //! The buffer about its own centre, or about (CX, CY).
+  void RotateObject(Single Angle);
+  void RotateObjectCustomCentre(Single Angle, Single CX, Single CY);
+  //! Fires OnDragObject with the distance from the press to the pointer in map units.
+  void DragObject();
+  //! Fires OnEndDragObject.
+  void EndDragObject();
 
   // ---- map extent (korvane_core.cpp) ----------------------------------------------------------
   [[nodiscard]] const MapExtent& Extent() const;
@@ -538,6 +632,8 @@ class TKorvane : public TMyImage {
   TNotifyEvent OnAfterPostObject;
   TNotifyEvent OnAfterAppendObject;
   TUndoEvent OnUndoAction;
+  //! Whether a step is left to redo (see Redo).
+  TUndoEvent OnRedoAction;
   TCursorChangeEvent OnCursorChange;
 
   // Each fires its event (named with On) when a handler is assigned.
@@ -570,9 +666,14 @@ class TKorvane : public TMyImage {
   //! The view moved or zoomed: OnChangeScale for a new scale, then the redraw flag, the
   //! overview frame, the rebuild and the repaint.
   void viewChanged(ViewChange what);
-  //! The map's data changed: linked maps are refreshed, the whole picture is rebuilt and
-  //! repainted.
-  void dataChanged();
+  enum class DataChange : Byte {
+    Map,      //!< the map as a whole (loaded, cleared, undone)
+    Objects,  //!< objects stored, removed or changed in place; the caller repaints them
+  };
+  //! The map's data changed. For the whole map the picture is rebuilt and repainted; for
+  //! objects it is only marked for a rebuild, as a gesture repaints the rectangles it
+  //! touched (linked maps are refreshed for both).
+  void dataChanged(DataChange what = DataChange::Map);
   //! The map's data was replaced as a whole (load, import, merge, clear): the overview image
   //! is redrawn and linked maps refreshed; the caller rebuilds the picture.
   void dataReplaced();
@@ -594,6 +695,8 @@ class TKorvane : public TMyImage {
   [[nodiscard]] MapView& liveView();
   //! Removes every object and resets the header and lists (MapClear's data steps).
   void clearMapData();
+  //! The tail of Undo and Redo: buffer inactive, selection flag off, rebuild, repaint, events.
+  void undoTail();
   //! The built-in icon collection, loaded from the package; the built-in one is active.
   void createIcons();
   //! The built-in collection made active, cleared and freed; the external one unlinked.

@@ -97,7 +97,9 @@ TKorvane::~TKorvane()
   releaseIcons();
   d->blinkTimer.SetEnabled(false);
   d->blinkTimer.OnTimer = nullptr;
-  // MapClear without its rebuild and repaint: the control is going away.
+  // MapClear without its rebuild and repaint: the control is going away. The undo steps go
+  // without a report: the host's handlers may belong to widgets already destroyed.
+  d->undo.clear();
   clearMapData();
   d->options.OnChange = nullptr;
   d.reset();
@@ -113,9 +115,13 @@ void TKorvane::viewChanged(ViewChange what)
   refreshWindow();
 }
 
-void TKorvane::dataChanged()
+void TKorvane::dataChanged(DataChange what)
 {
   LinkRefreshData(false, true);
+  if (what == DataChange::Objects) {
+    d->settings.redrawNeeded = true;
+    return;
+  }
   pictureChanged();
 }
 
@@ -273,6 +279,7 @@ void TKorvane::clearMapData()
 void TKorvane::MapClear()
 {
   clearMapData();
+  ClearUndo();
   // From 99, so that the view is applied anew whatever the scale was.
   SetScale(100);
   d->fileName.clear();

@@ -1,11 +1,38 @@
 // TKorvane edit buffer: the object being edited, its address as text, loading a stored
-// object into it and moving through the list.
-#include <algorithm>
+// object into it, moving through the list, storing, deleting and cloning objects, and the
+// size of the buffered object. The logic is EditBuffer's (src/edit); the bodies here add the
+// events, the message box and the tails.
+#include <cmath>
+
+#include <QString>
 
 #include "control/korvane.h"
 #include "control/korvane_p.h"
+#include "edit/transforms.h"
+#include "platform/dialogs.h"
 
 namespace korvane {
+
+namespace {
+
+//! What posting asks of the map control.
+class PostHost final : public EditHost {
+ public:
+  explicit PostHost(TKorvane& map) : map_(map) {}
+  Integer streetCode(const AnsiString& Name) override { return map_.GetStreetKod(Name); }
+  void measure(TQELMapObjectMem& Obj) override { map_.RaschetMapObject(Obj); }
+  void appended(Integer Index) override { map_.AddObjectUndo(Index, uAppend); }
+
+ private:
+  TKorvane& map_;
+};
+
+void emptyBufferError()
+{
+  (void)MessageDlg(QStringLiteral("Ошибка ! Нет объекта в буфере редактирования !"), TMsgDlgType::mtError, mbOK);
+}
+
+}  // namespace
 
 TQELMapObjectMem& TKorvane::TekObject() { return d->edit.TekObject; }
 
@@ -29,81 +56,96 @@ AnsiString& TKorvane::TekStreet2() { return d->edit.TekStreet2; }
 
 AnsiString& TKorvane::TekDom2() { return d->edit.TekDom2; }
 
-bool TKorvane::MapBof() const { return d->navigation.bof; }
+bool TKorvane::MapBof() const { return d->edit.bof; }
 
-bool TKorvane::MapEof() const { return d->navigation.eof; }
+bool TKorvane::MapEof() const { return d->edit.eof; }
 
-void TKorvane::EditObject(Integer Index)
-{
-  // Read first: a bad position raises before the buffer changes.
-  TQELMapObjectMem record = d->objects.Get(Index);
-  EditBufferState& e = d->edit;
-  e.NomerEdit = Index;
-  e.TekObject = std::move(record);
-  e.TekText = {};
-  if (e.TekObject.Tag == okText)
-    korvane::DetailGetText(e.TekObject, e.TekText);
-  if (e.TekObject.Adres && e.TekObject.AdresData) {
-    const TQELMapAdres& a = *e.TekObject.AdresData;
-    e.TekStreet1 = d->streets.GetStreetName(a.Ulica);
-    e.TekDom1 = a.Dom;
-    e.TekStreet2 = d->streets.GetStreetName(a.Ulica1);
-    e.TekDom2 = a.Dom1;
-  } else {
-    e.TekStreet1.clear();
-    e.TekDom1.clear();
-    e.TekStreet2.clear();
-    e.TekDom2.clear();
-  }
-  e.TekObjectActive = true;
-}
+// ---- loading and navigation ---------------------------------------------------------------------
+
+void TKorvane::EditObject(Integer Index) { d->edit.load(d->objects, Index, d->streets); }
 
 void TKorvane::SetNomerEdit(Integer Value)
 {
-  if (Value >= 0 && Value < navigableCount(d->header, d->objects))
-    EditObject(Value);
+  (void)d->edit.setNomerEdit(d->objects, Value, navigableCount(d->header, d->objects), d->streets);
 }
 
-void TKorvane::MapFirst()
+void TKorvane::MapFirst() { (void)d->edit.first(d->objects, navigableCount(d->header, d->objects), d->streets); }
+
+void TKorvane::MapLast() { (void)d->edit.last(d->objects, navigableCount(d->header, d->objects), d->streets); }
+
+bool TKorvane::MapNext() { return d->edit.next(d->objects, navigableCount(d->header, d->objects), d->streets); }
+
+bool TKorvane::MapPrior() { return d->edit.prior(d->objects, navigableCount(d->header, d->objects), d->streets); }
+
+// ---- appending, storing, deleting, cloning -------------------------------------------------------
+
+void TKorvane::AppendObject()
 {
-  const Integer count = navigableCount(d->header, d->objects);
-  d->navigation.bof = count == 0;
-  if (count > 0)
-    EditObject(0);
+  d->edit.startNew(d->header.LastCode, d->objects.Count(), KindOfInstrument(d->instrument));
+  d->settings.redrawNeeded = true;
+  AfterAppendObject();
 }
 
-void TKorvane::MapLast()
+void TKorvane::PostObject()
 {
-  const Integer count = navigableCount(d->header, d->objects);
-  d->navigation.eof = count == 0;
-  if (count > 0)
-    EditObject(count - 1);
-}
-
-bool TKorvane::MapNext()
-{
-  const Integer count = navigableCount(d->header, d->objects);
-  const Integer at = d->edit.NomerEdit;
-  d->navigation.eof = at == count - 1;
-  if (at < count - 1) {
-    EditObject(std::max(at, Integer(-1)) + 1);
-    return true;
+  EditBuffer& e = d->edit;
+  if (!e.TekObjectActive) {
+    emptyBufferError();
+    return;
   }
-  return false;
+  BeforePostObject();
+  PostHost host(*this);
+  MapStore store = d->store();
+  const EditBuffer::Posted posted = e.post(store, host);
+  KartaMinMax({e.TekObject.X, e.TekObject.Y}, {e.TekObject.X2, e.TekObject.Y2});
+  if (posted == EditBuffer::Posted::Nothing)
+    d->settings.redrawNeeded = true;
+  else
+    dataChanged(DataChange::Objects);
+  AfterPostObject();
 }
 
-bool TKorvane::MapPrior()
+void TKorvane::DeleteObject(Integer Index, bool RecalcExtent)
 {
-  const Integer count = navigableCount(d->header, d->objects);
-  const Integer at = d->edit.NomerEdit;
-  d->navigation.bof = at == 0;
-  // A position left beyond the list (the list shrank under it) has no previous object.
-  if (at > 0 && at - 1 < count) {
-    EditObject(at - 1);
-    return true;
-  }
-  return false;
+  if (Index < 0 || Index >= d->objects.Count())
+    return;
+  if (d->objects[Index].Lock && d->options.mpLocked())
+    return;
+  MapStore store = d->store();
+  store.removeAt(Index);
+  store.syncCount();
+  d->selection.selectedObject = false;
+  d->selection.objects.clear();
+  if (RecalcExtent)
+    AllMinMax();
+  EditBuffer& e = d->edit;
+  if (e.NomerEdit >= d->objects.Count())
+    e.NomerEdit = d->objects.Count() - 1;
+  e.TekObjectActive = false;
+  dataChanged(DataChange::Objects);
 }
+
+void TKorvane::CloneObject()
+{
+  EditBuffer& e = d->edit;
+  if (!e.TekObjectActive) {
+    emptyBufferError();
+    return;
+  }
+  const TQELMapObjectMem source = e.TekObject;
+  // 20 pixels at the current scale.
+  const Single offset = Single(2000.0 / double(d->view.scale()));
+  AppendObject();
+  const Integer kode = e.TekObject.Kode;
+  TQELMapObjectMem copy = TQelMapList::CloneObject(source, d->header.LastCode, offset, offset);
+  copy.Kode = kode;
+  e.TekObject = std::move(copy);
+  e.readAddress(d->streets);
+  PostObject();
+  d->settings.redrawNeeded = true;
+}
+
+// ---- rectangles, centre and size ------------------------------------------------------------------
 
 void TKorvane::GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect)
 {
@@ -115,6 +157,47 @@ void TKorvane::GetTekObjectRect(const TQELMapObjectMem& Obj, TRect& Rect)
     icon = {picture.Width(), picture.Height()};
   }
   Rect = ObjectClientRect(Obj, liveView(), d->options.SizeRect(), icon);
+}
+
+void TKorvane::ResetObjectCentre(TQELMapObjectMem& Obj) { korvane::ResetObjectCentre(Obj); }
+
+Single TKorvane::GetTekObjectWidth() const { return d->edit.width(); }
+
+Single TKorvane::GetTekObjectHeight() const { return d->edit.height(); }
+
+void TKorvane::SetTekObjectWidth(Single Value)
+{
+  const Single now = GetTekObjectWidth();
+  // An object of no width has no size to scale from (the factor would divide by zero).
+  if (!d->edit.TekObjectActive || now == 0)
+    return;
+  d->undo.arm();
+  AddObjectUndo(d->edit.NomerEdit, uModify);
+  TRect before;
+  GetTekObjectRect(d->edit.TekObject, before);
+  korvane::SetSizeObject(d->edit.TekObject, d->edit.TekObject, Value / now, 1);
+  PostObject();
+  TRect after;
+  GetTekObjectRect(d->edit.TekObject, after);
+  RisovanRect({before, after});
+  PaintRectangle({before, after});
+}
+
+void TKorvane::SetTekObjectHeight(Single Value)
+{
+  const Single now = GetTekObjectHeight();
+  if (!d->edit.TekObjectActive || now == 0)
+    return;
+  d->undo.arm();
+  AddObjectUndo(d->edit.NomerEdit, uModify);
+  TRect before;
+  GetTekObjectRect(d->edit.TekObject, before);
+  korvane::SetSizeObject(d->edit.TekObject, d->edit.TekObject, 1, Value / now);
+  PostObject();
+  TRect after;
+  GetTekObjectRect(d->edit.TekObject, after);
+  RisovanRect({before, after});
+  PaintRectangle({before, after});
 }
 
 }  // namespace korvane

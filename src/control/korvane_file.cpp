@@ -45,6 +45,8 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   // The buffered object belongs to the replaced map: posting it here would overwrite an
   // unrelated object of the new one.
   d->edit.TekObjectActive = false;
+  // So do the undo steps: their positions name objects of the replaced map.
+  ClearUndo();
 }
 
 void TKorvane::applyLoadedView(bool FitWholeMap)

@@ -13,6 +13,9 @@
 
 #include <QString>
 
+#include "edit/editbuffer.h"
+#include "edit/mapstore.h"
+#include "edit/undojournal.h"
 #include "model/categories.h"
 #include "control/korvane.h"
 #include "model/korvane_types.h"
@@ -32,23 +35,6 @@
 #include "view/mapview.h"
 
 namespace korvane {
-
-//! The edit buffer: one working copy of an object record and its address as text. A loaded
-//! record shares its detail data with the stored object, so detail changes through the
-//! buffer act on the stored object at once; record fields reach it only when posted.
-struct EditBufferState {
-  TQELMapObjectMem TekObject;
-  Integer NomerEdit = -1;       //!< list position of the buffered object
-  bool TekObjectActive = false; //!< the buffer holds an object
-  TQELMapText TekText;          //!< the label record of a buffered text object
-  AnsiString TekStreet1, TekDom1, TekStreet2, TekDom2;
-  //! Given to every appended object: white solid outline of width 0 ...
-  TQELMapPen TekPen{clWhite, 0, 0, 0};
-  //! ... and a clear fill.
-  TQELMapBrush TekBrush{clBlack, 1};
-  //! The label the text instrument starts from: angle 0, face 0, size 10, no text.
-  TQELMapText DefaultText{0, 0, 0, 0, 10, {}};
-};
 
 //! The view settings of the screen picture beside the transform (MapView).
 struct ViewSettings {
@@ -71,18 +57,13 @@ struct FilterState {
   bool on = false;
 };
 
-//! Where navigation through the list stands.
-struct NavigationState {
-  bool bof = false;
-  bool eof = false;
-};
-
 //! The point lists the gestures collect, the curve buffer and the last pointer pixel.
 struct GesturePoints {
   std::vector<TQelMapPoint> measure;  //!< the measuring instrument's points
   std::vector<TQelMapPoint> region;   //!< the region instruments' outline
   std::vector<TQelMapPoint> bezier;   //!< the output buffer of KorvaneBezier
   TPoint pointer;                     //!< the last pointer position in client pixels
+  TQelMapPoint press;                 //!< the map point of the last press (dragging's start)
 };
 
 //! The selected objects and the selection flag.
@@ -133,22 +114,23 @@ struct TKorvane::Parts {
   DrawLists planes;         //!< the screen picture's plane lists
   StreetDirectory streets;
 
-  // Edit buffer, selection and what the gestures collect.
-  EditBufferState edit;
+  // Edit buffer (with where navigation stands), undo, selection and what the gestures
+  // collect.
+  EditBuffer edit;
+  UndoJournal undo;
   SelectionState selection;
   GesturePoints gesture;
 
   // Off-screen bitmaps: the picture's bitmap is the base control's Picture.
   TBitmap workBitmap;
 
-  // View, settings, extent, filter, instrument, navigation.
+  // View, settings, extent, filter, instrument.
   MapView view;
   ViewSettings settings;
   GuideSettings guides;
   MapExtent extent;
   FilterState filter;
   TInstrument instrument = iPick;
-  NavigationState navigation;
 
   // Drawing and hit testing: the adapter they ask, the renderer (painter and pipeline), the
   // hit tester, the rebuild's switch and guards, the raster under the map.
@@ -169,6 +151,10 @@ struct TKorvane::Parts {
   // parent, freed with the parts (before the widget would delete them as children).
   std::unique_ptr<TQelTextForm> textForm;
   std::unique_ptr<TQelZametForm> zametForm;
+
+  //! The list, its index and the header's count, as the edit buffer and the undo journal
+  //! change them.
+  [[nodiscard]] MapStore store() { return {objects, index, header}; }
 };
 
 //! The header's count, never beyond the list (they are kept equal; this guards the reads).

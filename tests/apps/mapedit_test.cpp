@@ -281,5 +281,38 @@ TEST_F(MapeditTest, ExportsTheMapAsGisLayersAndImportsThemBack)
   EXPECT_EQ(map().Objects()[0].Kode, 1);
 }
 
+TEST_F(MapeditTest, EditMenuDeletesClonesUndoesAndRedoes)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  const auto action = [&](const QString& text) -> QAction* {
+    for (QAction* a : window_.findChildren<QAction*>())
+      if (a->text() == text)
+        return a;
+    return nullptr;
+  };
+  QAction* undo = action(QStringLiteral("Отменить"));
+  QAction* redo = action(QStringLiteral("Повторить"));
+  ASSERT_TRUE(undo && redo);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                                     QKeySequence(QStringLiteral("Ctrl+Y"))}));
+  map().EditObject(0);
+  trigger(QStringLiteral("Удалить"));
+  EXPECT_EQ(map().Objects().Count(), 1);
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(map().Objects().Count(), 2);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(map().Objects().Count(), 1);
+  EXPECT_FALSE(redo->isEnabled());
+  map().EditObject(0);
+  trigger(QStringLiteral("Дублировать"));
+  EXPECT_EQ(map().Objects().Count(), 2);
+  undo->trigger();
+  EXPECT_EQ(map().Objects().Count(), 1);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -196,9 +196,9 @@ void TQelZametForm::Button2Click()
 
 void TQelZametForm::storeNote()
 {
-  // Awaits the editing core: Map->PostObject() (the record, its address from TekStreet1 and
-  // TekDom1, the index and the extent) and then marking the map modified. Until then the
-  // note's detail is written (shared with a loaded object) and the rest waits in the buffer.
+  // The record, its address from TekStreet1 and TekDom1, the index and the extent; the
+  // host hears of the change through OnAfterPostObject.
+  Map->PostObject();
 }
 
 void TQelZametForm::unlinkGrid() { QelViewIcon->SetQelIcon(nullptr); }

@@ -95,10 +95,10 @@ void TQelTextForm::Edit1Change()
 
 void TQelTextForm::storeLabel()
 {
-  // Awaits the editing core: Map->PostObject() (which skips a label with an empty text) and
-  // then Map->AddObjectUndo(Map->NomerEdit(), uAppend), which records only the first change
-  // after the text tool armed undo, so a new label is undone in one step. Until then the
-  // label lives in the edit buffer and its detail block (shared with a loaded object).
+  // PostObject skips a label whose text is empty; AddObjectUndo records only the first change
+  // after the text tool armed undo, so a new label is undone in one step.
+  Map->PostObject();
+  Map->AddObjectUndo(Map->NomerEdit(), uAppend);
 }
 
 void TQelTextForm::BitBtn1Click() { accept(); }

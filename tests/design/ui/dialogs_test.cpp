@@ -75,6 +75,36 @@ TEST_F(DialogTest, MapOwnsOneDialogOfEachKind)
   EXPECT_EQ(map.QelTextForm().Ugol->tickInterval(), 50);
 }
 
+TEST_F(DialogTest, NewLabelPostsAtEveryKeystrokeAndUndoesInOneStep)
+{
+  Access::add(map, testing::Box(0, 0, 10, 10).Typ(1).Kode(7));
+  // What the text tool does on a press: a new label in the buffer, undo armed, the dialog.
+  map.SetInstrument(iText);
+  map.AppendObject();
+  map.TekText() = {50, 50, 0, 0, 12, {}};
+  map.DetailPutText(map.TekText());
+  map.SetUndoArmed(true);
+  TQelTextForm& form = map.QelTextForm();
+  ui.answerModal([&](QDialog&) {
+    EXPECT_EQ(map.Objects().Count(), 1);  // an empty label is not stored
+    form.Edit1->setFocus();
+    typeText(form.Edit1, QStringLiteral(u"Ю"));
+    EXPECT_EQ(map.Objects().Count(), 2);  // posted at the first keystroke
+    typeText(form.Edit1, QStringLiteral(u"Я"));
+    EXPECT_EQ(map.Objects().Count(), 2);  // the second keystroke posts the same object
+    EXPECT_EQ(detailText(map.Objects().Get(1)).Text, FromUtf8("ЮЯ"));
+    form.BitBtn1->click();
+    return TModalResult(form.result());
+  });
+  form.VvodTextBuf(&map);
+  ASSERT_EQ(map.UndoCount(), 1);
+  map.Undo();
+  ASSERT_EQ(map.Objects().Count(), 1);
+  EXPECT_EQ(map.Objects()[0].Kode, 7);
+  EXPECT_EQ(map.Objects()[0].Tag, okPolygon);
+  EXPECT_FALSE(map.CanUndo());
+}
+
 TEST_F(DialogTest, TextDialogShowsTheBufferAndWritesEveryChangeAtOnce)
 {
   Access::add(map, testing::Text(40, 40, 0, "AB", 12));
