@@ -300,11 +300,30 @@ class EntryReader {
   const MergeShift* merge_;
 };
 
-[[nodiscard]] TQelMapHeader readHeader(Source& src)
+//! The versions the format has had: 8 holds objects, the older ones are read for their
+//! header and streets.
+constexpr Integer kOldestMapFileVersion = 1;
+
+//! The header at the source's position. With mapOnly, a header that is plainly no map's
+//! raises: a version the format never had (a file of zeros has 0, other files anything) or
+//! a signature longer than its field.
+[[nodiscard]] TQelMapHeader readHeader(Source& src, bool mapOnly = false)
 {
+  const std::int64_t start = src.position();
+  if (src.left() < kMapHeaderSize)
+    src.fail(start, "not a Korvane map file: it holds " + std::to_string(std::max<std::int64_t>(src.left(), 0)) +
+                        " bytes, fewer than the 602 of a map header");
   TQelMapHeader::Bytes bytes;
   src.read(bytes.data(), kMapHeaderSize, "header");
-  return TQelMapHeader::decode(bytes);
+  TQelMapHeader h = TQelMapHeader::decode(bytes);
+  if (mapOnly && (h.Ver < kOldestMapFileVersion || h.Ver > kMapFileVersion))
+    src.fail(start + kHdrVer, "not a Korvane map file: its format version " + std::to_string(h.Ver) +
+                                  " is none of " + std::to_string(kOldestMapFileVersion) + " to " +
+                                  std::to_string(kMapFileVersion));
+  if (mapOnly && bytes[kHdrSig] > kMapSigLength)
+    src.fail(start + kHdrSig, "not a Korvane map file: its signature is " + std::to_string(bytes[kHdrSig]) +
+                                  " characters long, more than the 40 it may hold");
+  return h;
 }
 
 //! Checks the header's counts against the stream before anything is read or allocated.
@@ -567,7 +586,7 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   Source src(s, options.sourceName);
   const std::int64_t start = src.position();
   MapFileContent content;
-  content.header = readHeader(src);
+  content.header = readHeader(src, true);
   const TQelMapHeader& h = content.header;
   Progress progress{options.progress, h.Count};
 
