@@ -330,17 +330,21 @@ constexpr Integer kOldestMapFileVersion = 1;
 void checkCounts(const Source& src, const TQelMapHeader& h, std::int64_t start, bool objects)
 {
   if (h.Count < 0)
-    src.fail(start + kHdrCount, "negative object count " + std::to_string(h.Count));
+    src.fail(start + kHdrCount, "the map file is damaged: its header counts " + std::to_string(h.Count) +
+                                    " objects");
   if (h.StreetCount < 0)
-    src.fail(start + kHdrStreetCount, "negative street count " + std::to_string(h.StreetCount));
+    src.fail(start + kHdrStreetCount, "the map file is damaged: its header counts " +
+                                          std::to_string(h.StreetCount) + " streets");
   const std::int64_t streetBytes = std::int64_t(h.StreetCount) * kStreetRecordSize;
   if (streetBytes > src.left())
-    src.fail(start + kHdrStreetCount, std::to_string(h.StreetCount) + " streets, the stream holds " +
-                                          std::to_string(src.left()) + " bytes");
+    src.fail(start + kHdrStreetCount, "the map file is cut short or damaged: its header counts " +
+                                          std::to_string(h.StreetCount) + " streets, more than the " +
+                                          std::to_string(src.left()) + " bytes after it can hold");
   if (objects && std::int64_t(h.Count) * kObjectRecordSize > src.left() - streetBytes)
-    src.fail(start + kHdrCount, std::to_string(h.Count) + " objects, the stream holds " +
+    src.fail(start + kHdrCount, "the map file is cut short or damaged: its header counts " +
+                                    std::to_string(h.Count) + " objects, more than the " +
                                     std::to_string(src.left() - streetBytes) +
-                                    " bytes after the streets");
+                                    " bytes after the streets can hold");
 }
 
 [[nodiscard]] MapStreet readStreet(Source& src)

@@ -98,7 +98,12 @@ TEST_F(KorvaneProductTest, TheControlsLocaleFormReadsBackUnderTheOtherLocales)
   TKorvane source;
   source.SetFileName(datedMap());
   source.Load();
-  const QLocale before;
+  //! Puts the default locale back however the test ends.
+  struct RestoreLocale {
+    QLocale before;
+    ~RestoreLocale() { QLocale::setDefault(before); }
+  } restore;
+  const QLocale before = restore.before;
   for (const QString& writer : kLocales) {
     SCOPED_TRACE("written under " + writer.toStdString());
     QLocale::setDefault(QLocale(writer));
@@ -177,6 +182,19 @@ TEST_F(KorvaneProductTest, FilesThatAreNoMapsAreRefusedWithASentence)
     EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1);
   }
+  // A map whose header counts more than the file holds says so, the offset last.
+  QByteArray huge = town;
+  huge[577] = char(0x7F);
+  ASSERT_TRUE(WriteFileBytes(path("huge.map"), huge));
+  const CliResult h = RunKorvane({"info", path("huge.map")});
+  EXPECT_EQ(h.status, 1);
+  EXPECT_TRUE(h.err.startsWith("korvane: " + path("huge.map") +
+                               ": the map file is cut short or damaged: its header counts "))
+      << h.err.toStdString();
+  EXPECT_TRUE(h.err.endsWith(" objects, more than the " + QString::number(town.size() - 602 - 35 * 43) +
+                             " bytes after the streets can hold (at byte 574)\n"))
+      << h.err.toStdString();
+
   // Older versions are maps all the same: their header and streets load.
   for (int version : {1, 5, 7}) {
     QByteArray old = town;
