@@ -69,6 +69,12 @@ void ReportFileError(QTextStream& err, const QString& file, const std::exception
       break;
     }
   }
+  // The binary reader puts the byte offset first ("offset 41: not a Korvane map file: ..."):
+  // the sentence comes first, the offset after it.
+  static const QRegularExpression atOffset(QStringLiteral(R"(^offset (\d+): (.*)$)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+  if (const QRegularExpressionMatch m = atOffset.match(reason); m.hasMatch())
+    reason = QStringLiteral("%1 (at byte %2)").arg(m.captured(2), m.captured(1));
   static const QRegularExpression fileStream(QStringLiteral(R"(^Cannot (open|create|save) file "[^"]*"\.\s*(.*)$)"));
   const QRegularExpressionMatch m = fileStream.match(reason);
   if (m.hasMatch())

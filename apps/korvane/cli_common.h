@@ -26,7 +26,7 @@ class TKorvane;
 [[nodiscard]] bool ReadMapFileInto(TKorvane& map, const QString& path, QTextStream& err);
 
 //! Reports "korvane: FILE: reason" on one line. The reason is the exception's message without
-//! the file name the readers put in front of it.
+//! the file name the readers put in front of it, a byte offset after the sentence.
 void ReportFileError(QTextStream& err, const QString& file, const std::exception& e);
 void ReportFileError(QTextStream& err, const QString& file, const QString& reason);
 

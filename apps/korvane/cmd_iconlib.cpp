@@ -1,6 +1,7 @@
 // cmd_iconlib: `korvane iconlib`, listing an icon library and extracting its icons.
 #include "commands.h"
 
+#include "icons/iconlib_format.h"
 #include "icons/qelicon.h"
 #include "icons/qeliconlist.h"
 #include "platform/ansistring.h"
@@ -102,6 +103,14 @@ int RunIconlibCommand(const QStringList& args, QTextStream& out, QTextStream& er
     }
   } catch (const std::exception& e) {
     err << "korvane iconlib: " << QString::fromUtf8(e.what()) << "\n";
+    return 1;
+  }
+  // The library reads any other version as an empty library; here that would pass a map
+  // or any other file off as a library without icons.
+  if (lib.Version() != iconlib::kVersion) {
+    err << "korvane iconlib: " << (builtin ? QStringLiteral("the built-in library") : source)
+        << ": not a Korvane icon library: its format version " << lib.Version() << " is not "
+        << iconlib::kVersion << "\n";
     return 1;
   }
 

@@ -1,5 +1,5 @@
-// cmd_render: `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`, the
-// map drawn by the control's own pipeline: an offscreen map control of the client size
+// cmd_render: `korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]`,
+// the map drawn by the control's own pipeline: an offscreen map control of the client size
 // rebuilds its picture (Risovan) and the picture is written, so the file shows exactly what
 // the window would.
 #include "cli_common.h"
@@ -8,6 +8,7 @@
 #include "platform/streams.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -24,7 +25,7 @@
 namespace korvane {
 namespace {
 
-//! Largest picture side.
+//! Largest picture side: a 16384 x 16384 picture is 1 GiB already.
 constexpr int kMaxRenderSide = 16384;
 //! What one pixel costs while the tool renders: the control's picture, its window surface and
 //! the image handed to the PNG writer, 4 bytes each.
@@ -33,7 +34,7 @@ constexpr std::int64_t kRenderBytesPerPixel = 12;
 constexpr std::int64_t kMaxRenderBytes = std::int64_t(1) << 30;
 constexpr std::int64_t kMaxRenderPixels = kMaxRenderBytes / kRenderBytesPerPixel;
 
-constexpr char kUsage[] = "usage: korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]";
+constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]";
 
 int usage(QTextStream& err)
 {
@@ -77,6 +78,17 @@ std::optional<QPointF> parseOrigin(const QString& text)
 
 }  // namespace
 
+PictureFormat PictureFormatOf(const QString& path)
+{
+  // The one place that maps extensions to the pictures the tool writes.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("png"))
+    return PictureFormat::Png;
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+    return PictureFormat::Jpeg;
+  return PictureFormat::None;
+}
+
 bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options)
 {
   if (!sizeAllowed(options.size))
@@ -112,6 +124,18 @@ bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options
 
 int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err)
 {
+  const char* encoding = nullptr;  // the QImageWriter format of a raster picture
+  switch (PictureFormatOf(path)) {
+    case PictureFormat::Png:
+      encoding = "png";
+      break;
+    case PictureFormat::Jpeg:
+      encoding = "jpeg";
+      break;
+    case PictureFormat::None:
+      ReportFileError(err, path, QStringLiteral("the tool writes pictures as .png or .jpg files only"));
+      return 1;
+  }
   QImage image;
   try {
     if (!RenderMapToImage(map, image, options)) {
@@ -129,11 +153,11 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
     return 1;
   }
   // The picture is encoded in memory so that the commit can check every byte reached the disk.
-  QByteArray png;
-  QBuffer buffer(&png);
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image) || !WriteWholeAndCommit(file, png.constData(), png.size())) {
+  QImageWriter writer(&buffer, encoding);
+  if (!writer.write(image) || !WriteWholeAndCommit(file, encoded.constData(), encoded.size())) {
     ReportFileError(err, path, QStringLiteral("cannot write the picture: ") +
                                    (writer.error() != QImageWriter::UnknownError ? writer.errorString()
                                                                                  : file.errorString()));
@@ -186,6 +210,10 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
   // --scale and --origin come together, and not with --fit.
   if (mapPath.isEmpty() || outPath.isEmpty() || scaleGiven != originGiven || (fit && scaleGiven))
     return usage(err);
+  if (PictureFormatOf(outPath) == PictureFormat::None) {
+    ReportFileError(err, outPath, QStringLiteral("the tool writes pictures as .png or .jpg files only"));
+    return 2;
+  }
   options.framing = fit          ? RenderOptions::Framing::Fit
                     : scaleGiven ? RenderOptions::Framing::Explicit
                                  : RenderOptions::Framing::Stored;

@@ -68,6 +68,13 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
   }
   if (path.isEmpty())
     return usage(err);
+  // convert and render draw a picture for these names; a map under such a name would only
+  // mislead.
+  if (PictureFormatOf(path) != PictureFormat::None) {
+    ReportFileError(err, path, QStringLiteral("sample writes map files (.txt or binary); "
+                                              "draw the map with korvane render"));
+    return 2;
+  }
 
   try {
     const MapFileContent town = MakeSampleTown(options);

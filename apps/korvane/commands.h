@@ -38,7 +38,9 @@ int RunIconlibCommand(const QStringList& args, QTextStream& out, QTextStream& er
 int RunInfoCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 //! `korvane convert IN OUT`: writes the map in IN as OUT, chosen by OUT's extension: .txt the
-//! text format, .png a picture (where the build has rendering), anything else a binary map.
+//! text format in its portable form (with a warning on err counting what the format does not
+//! carry), a picture extension (PictureFormatOf) the map as render draws it, anything else a
+//! binary map.
 int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 //! `korvane find FILE --street NAME --house H [--nearest] [--category N]`: the list position,
@@ -49,7 +51,7 @@ int RunFindCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 //! `korvane sample OUT [--buildings N] [--seed S] [--osm]`: generates the sample town and
 //! writes it, as the text format when OUT ends in .txt, else as a binary map; with --osm as
 //! OpenStreetMap XML (the town's metres about 59.93 N, 30.31 E), for the importer's tests and
-//! benchmarks.
+//! benchmarks. A picture extension is refused (2), as sample writes maps; `render` draws them.
 int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 //! `korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox
@@ -87,11 +89,17 @@ struct RenderOptions {
 //! the pixel limit of the usage text (about 1 GiB of pictures).
 [[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
 
-//! RenderMapToImage, then the picture written as PNG to path (through a temporary file, so
-//! a failed write keeps an older picture). Answers 0, or 1 with one line on err.
+//! The picture a path asks for by its extension (any letter case): .png, .jpg or .jpeg;
+//! None for every other extension, which is no picture the tool writes.
+enum class PictureFormat { None, Png, Jpeg };
+[[nodiscard]] PictureFormat PictureFormatOf(const QString& path);
+
+//! RenderMapToImage, then the picture written to path in the format of its extension
+//! (through a temporary file, so a failed write keeps an older picture). Answers 0, or 1
+//! with one line on err (also for an extension that is no picture format).
 int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err);
 
-//! `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`: the map drawn as
+//! `korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]`: the map drawn as
 //! the window shows it, 1024 x 768 unless --size says otherwise, framed by its stored view, by
 //! the given scale and top-left origin, or fitted whole. 0, 1 for files that cannot be read or
 //! written, 2 for wrong arguments.

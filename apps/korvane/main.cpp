@@ -7,7 +7,7 @@
 //   korvane convert IN OUT
 //   korvane find FILE --street NAME --house H [--nearest] [--category N]
 //   korvane sample OUT [--buildings N] [--seed S]
-//   korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]
+//   korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]
 //   korvane iconlib FILE|--builtin [--extract DIR]
 //   korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]
 //   korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp
@@ -27,15 +27,16 @@ namespace {
 constexpr char kUsage[] =
     "usage: korvane COMMAND ...\n"
     "  korvane info [--json] FILE\n"
-    "  korvane convert IN OUT        (OUT: .txt text format, .png picture, else binary map)\n"
+    "  korvane convert IN OUT        (OUT: .txt text format, .png/.jpg picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
     "  korvane sample OUT [--buildings N] [--seed S] [--osm]\n"
-    "  korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]\n"
+    "  korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
     "  korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]\n"
     "  korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp\n"
     "  korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt\n"
-    "FILE and IN may be binary map files or text files of the interchange format.\n";
+    "FILE and IN may be binary map files or text files of the interchange format.\n"
+    "korvane COMMAND --help (or korvane help COMMAND) shows the command's usage.\n";
 
 //! Qt's warnings (fonts, runtime folders) are not the tool's output; KORVANE_QT_DEBUG=1
 //! lets them through.
@@ -55,6 +56,26 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
   }
   const QString command = args.first();
   const QStringList rest = args.mid(1);
+  // "korvane COMMAND --help" and "korvane help COMMAND": the command's usage, which every
+  // command prints for missing arguments, goes to out with 0.
+  auto isHelp = [](const QString& w) {
+    return w == QLatin1String("help") || w == QLatin1String("--help") || w == QLatin1String("-h");
+  };
+  const bool helpWord = isHelp(command) && rest.size() == 1 && !isHelp(rest.first());
+  if (helpWord || (!isHelp(command) &&
+                   (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))))) {
+    const QString asked = helpWord ? rest.first() : command;
+    QString usage, ignored;
+    QTextStream usageStream(&usage), ignoredStream(&ignored);
+    const int status = RunKorvaneTool({asked}, ignoredStream, usageStream);
+    usageStream.flush();
+    if (status != 2 || !usage.startsWith(QStringLiteral("usage: korvane %1 ").arg(asked))) {
+      err << kUsage;
+      return 2;
+    }
+    out << usage;
+    return 0;
+  }
   if (command == QLatin1String("info"))
     return RunInfoCommand(rest, out, err);
   if (command == QLatin1String("convert"))

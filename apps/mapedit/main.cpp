@@ -7,16 +7,79 @@
 // background raster tile with its top-left corner at map point (X, Y). --screenshot
 // writes a picture of the whole window once it is shown and the map drawn, then quits:
 // what a user would see, also on a display-less platform (QT_QPA_PLATFORM=offscreen).
+//
+// With --screenshot, or on a platform no one looks at (offscreen, minimal), nobody can
+// answer a message box: messages go to stderr instead, and a map that cannot be opened ends
+// the program with 1.
 #include <QApplication>
 #include <QImageWriter>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 #include "mainwindow.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+//! Answers every question as a closed box or a cancelled dialog would (ScriptedModalUi's
+//! defaults) and writes the text of each message box to stderr, one line each.
+class UnattendedModalUi final : public korvane::ModalUi {
+ public:
+  [[nodiscard]] korvane::TModalResult message(const korvane::MessageRequest& request) override
+  {
+    QString line = request.text;
+    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    line = line.simplified();
+    std::fprintf(stderr, "mapedit: %s\n", line.toUtf8().constData());
+    return answers_.message(request);
+  }
+  [[nodiscard]] QStringList chooseFiles(const korvane::FileDialogRequest& request) override
+  {
+    return answers_.chooseFiles(request);
+  }
+  [[nodiscard]] std::optional<korvane::TColor> chooseColor(const korvane::ColorDialogRequest& request) override
+  {
+    return answers_.chooseColor(request);
+  }
+  [[nodiscard]] std::optional<korvane::FontChoice> chooseFont(const korvane::FontChoice& initial) override
+  {
+    return answers_.chooseFont(initial);
+  }
+  [[nodiscard]] korvane::TMenuItem* popup(korvane::TPopupMenu& menu, QPoint screenPos) override
+  {
+    return answers_.popup(menu, screenPos);
+  }
+  [[nodiscard]] korvane::TModalResult showModal(QDialog& dialog) override
+  {
+    return answers_.showModal(dialog);
+  }
+
+ private:
+  korvane::ScriptedModalUi answers_;
+};
+
+//! Qt's warnings (runtime folders, platform plugins) are no messages for the user;
+//! KORVANE_QT_DEBUG=1 lets them through.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+  if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("KORVANE_QT_DEBUG"))
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+//! Whether anyone can see the windows and answer them.
+bool unattendedPlatform()
+{
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+  qInstallMessageHandler(quietMessages);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("mapedit"));
 
@@ -24,6 +87,10 @@ int main(int argc, char** argv)
   QStringList rasters;
   const QStringList args = QApplication::arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+      std::printf("usage: mapedit [MAP] [--screenshot OUT.png]\n");
+      return 0;
+    }
     if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
       screenshot = args[++i];
     else if (args[i] == QLatin1String("--import-osm") && i + 1 < args.size())
@@ -38,9 +105,15 @@ int main(int argc, char** argv)
     }
   }
 
+  const bool unattended = !screenshot.isEmpty() || unattendedPlatform();
+  UnattendedModalUi toStderr;
+  std::optional<korvane::ScopedModalUi> noDialogs;
+  if (unattended)
+    noDialogs.emplace(toStderr);
+
   korvane::MainWindow window;
   window.show();
-  if (!mapPath.isEmpty() && !window.openMap(mapPath) && !screenshot.isEmpty())
+  if (!mapPath.isEmpty() && !window.openMap(mapPath) && unattended)
     return 1;
   if (!osmPath.isEmpty() && !window.importOsm(osmPath) && !screenshot.isEmpty())
     return 1;

@@ -153,6 +153,11 @@ class TKorvane : public TMyImage {
   void SaveHeader();
   //! Writes the map as a text file, numbers and dates in the default locale's form.
   void ExportToText(const QString& FileName);
+  //! How ExportToText(FileName, Form) writes numbers and dates: Locale as ExportToText;
+  //! Portable with "." fractions and dd.MM.yyyy dates whatever the locale, the form that
+  //! reads back the same under every locale (what the korvane tool and `sample` write).
+  enum class TTextForm { Locale, Portable };
+  void ExportToText(const QString& FileName, TTextForm Form);
   //! Replaces the map with the text file's; fires OnBeforeLoad, OnProgress, OnAfterLoad.
   void ImportFromText(const QString& FileName);
 

@@ -1,7 +1,8 @@
 // TKorvane text interchange format: ExportToText and ImportFromText over the codec of
 // textformat.h. Numbers and dates are written in the form of the application's default
-// locale (QLocale(), the system's unless the host sets another); the reader takes ".", ","
-// and that locale's separator, so a file reads back under any locale.
+// locale (QLocale(), the system's unless the host sets another), or in the portable form
+// when asked; the reader takes ".", "," and that locale's separator and every numeric date
+// form, so a file reads back under any locale.
 #include <QLocale>
 
 #include "control/korvane.h"
@@ -13,8 +14,15 @@ namespace korvane {
 
 void TKorvane::ExportToText(const QString& FileName)
 {
-  ExportTextFile(FileName, currentHeader(), d->streets.records(), d->objects,
-                 TextExportOptions::forLocale(QLocale()));
+  ExportToText(FileName, TTextForm::Locale);
+}
+
+void TKorvane::ExportToText(const QString& FileName, TTextForm Form)
+{
+  // The default options are the portable form.
+  const TextExportOptions options =
+      Form == TTextForm::Locale ? TextExportOptions::forLocale(QLocale()) : TextExportOptions{};
+  ExportTextFile(FileName, currentHeader(), d->streets.records(), d->objects, options);
 }
 
 void TKorvane::ImportFromText(const QString& FileName)

@@ -302,28 +302,51 @@ class EntryReader {
   const MergeShift* merge_;
 };
 
-[[nodiscard]] TQelMapHeader readHeader(Source& src)
+//! The versions the format has had: 8 holds objects, the older ones are read for their
+//! header and streets.
+constexpr Integer kOldestMapFileVersion = 1;
+
+//! The header at the source's position. With mapOnly, a header that is plainly no map's
+//! raises: a version the format never had (a file of zeros has 0, other files anything) or
+//! a signature longer than its field.
+[[nodiscard]] TQelMapHeader readHeader(Source& src, bool mapOnly = false)
 {
+  const std::int64_t start = src.position();
+  if (src.left() < kMapHeaderSize)
+    src.fail(start, "not a Korvane map file: it holds " + std::to_string(std::max<std::int64_t>(src.left(), 0)) +
+                        " bytes, fewer than the 602 of a map header");
   TQelMapHeader::Bytes bytes;
   src.read(bytes.data(), kMapHeaderSize, "header");
-  return TQelMapHeader::decode(bytes);
+  TQelMapHeader h = TQelMapHeader::decode(bytes);
+  if (mapOnly && (h.Ver < kOldestMapFileVersion || h.Ver > kMapFileVersion))
+    src.fail(start + kHdrVer, "not a Korvane map file: its format version " + std::to_string(h.Ver) +
+                                  " is none of " + std::to_string(kOldestMapFileVersion) + " to " +
+                                  std::to_string(kMapFileVersion));
+  if (mapOnly && bytes[kHdrSig] > kMapSigLength)
+    src.fail(start + kHdrSig, "not a Korvane map file: its signature is " + std::to_string(bytes[kHdrSig]) +
+                                  " characters long, more than the 40 it may hold");
+  return h;
 }
 
 //! Checks the header's counts against the stream before anything is read or allocated.
 void checkCounts(const Source& src, const TQelMapHeader& h, std::int64_t start, bool objects)
 {
   if (h.Count < 0)
-    src.fail(start + kHdrCount, "negative object count " + std::to_string(h.Count));
+    src.fail(start + kHdrCount, "the map file is damaged: its header counts " + std::to_string(h.Count) +
+                                    " objects");
   if (h.StreetCount < 0)
-    src.fail(start + kHdrStreetCount, "negative street count " + std::to_string(h.StreetCount));
+    src.fail(start + kHdrStreetCount, "the map file is damaged: its header counts " +
+                                          std::to_string(h.StreetCount) + " streets");
   const std::int64_t streetBytes = std::int64_t(h.StreetCount) * kStreetRecordSize;
   if (streetBytes > src.left())
-    src.fail(start + kHdrStreetCount, std::to_string(h.StreetCount) + " streets, the stream holds " +
-                                          std::to_string(src.left()) + " bytes");
+    src.fail(start + kHdrStreetCount, "the map file is cut short or damaged: its header counts " +
+                                          std::to_string(h.StreetCount) + " streets, more than the " +
+                                          std::to_string(src.left()) + " bytes after it can hold");
   if (objects && std::int64_t(h.Count) * kObjectRecordSize > src.left() - streetBytes)
-    src.fail(start + kHdrCount, std::to_string(h.Count) + " objects, the stream holds " +
+    src.fail(start + kHdrCount, "the map file is cut short or damaged: its header counts " +
+                                    std::to_string(h.Count) + " objects, more than the " +
                                     std::to_string(src.left() - streetBytes) +
-                                    " bytes after the streets");
+                                    " bytes after the streets can hold");
 }
 
 [[nodiscard]] MapStreet readStreet(Source& src)
@@ -569,7 +592,7 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   Source src(s, options.sourceName);
   const std::int64_t start = src.position();
   MapFileContent content;
-  content.header = readHeader(src);
+  content.header = readHeader(src, true);
   const TQelMapHeader& h = content.header;
   Progress progress{options.progress, h.Count};
 

@@ -162,6 +162,67 @@ class KeyLine {
   return QDate(year, parsed.month(), parsed.day());
 }
 
+//! Any date the writer gives under some locale: three numbers, one of them a year of three or
+//! more digits, the rest only blanks and punctuation ("5 01 2024", "2024. 01. 05.",
+//! "05-01-2024"). A year in front is followed by month and day; a year at the end follows
+//! day and month, or month and day when the reader's locale writes that order in the text's
+//! shape, or the other order when only that one gives a date. Invalid for any other text.
+[[nodiscard]] QDate numericDate(const QString& s, const QString& localeFormat)
+{
+  int numbers[3] = {};
+  qsizetype widths[3] = {};
+  int found = 0;
+  for (qsizetype i = 0; i < s.size();) {
+    const QChar c = s[i];
+    if (c.unicode() >= '0' && c.unicode() <= '9') {
+      if (found == 3)
+        return {};
+      const qsizetype start = i;
+      long long v = 0;
+      while (i < s.size() && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
+        if (i - start < 9)
+          v = v * 10 + (s[i].unicode() - '0');
+        ++i;
+      }
+      if (i - start > 8)
+        return {};
+      numbers[found] = int(v);
+      widths[found++] = i - start;
+      continue;
+    }
+    // Letters (a month or day name) need the locale that wrote them: no guessing here.
+    if (c.isLetterOrNumber() || c.unicode() >= 0x80)
+      return {};
+    ++i;
+  }
+  if (found != 3)
+    return {};
+  if (widths[0] >= 3) {
+    const QDate ymd(numbers[0], numbers[1], numbers[2]);
+    return ymd.isValid() ? ymd : QDate(numbers[0], numbers[2], numbers[1]);
+  }
+  if (widths[2] < 3)
+    return {};
+  // The reader's locale decides only for a text of its shape (the same punctuation between
+  // the numbers); any other text most likely comes from a day-first locale.
+  auto punctuation = [](const QString& text, bool skipLetters) {
+    QString p;
+    for (const QChar c : text)
+      if (!(skipLetters ? c.isLetterOrNumber() : c.isDigit()) && c != QLatin1Char('\''))
+        p += c;
+    return p;
+  };
+  const qsizetype m = localeFormat.indexOf(QLatin1Char('M'));
+  const qsizetype d = localeFormat.indexOf(QLatin1Char('d'));
+  const bool monthFirst = m >= 0 && d >= 0 && m < d &&
+                          punctuation(localeFormat, true) == punctuation(s, false);
+  const QDate dmy(numbers[2], numbers[1], numbers[0]);
+  const QDate mdy(numbers[2], numbers[0], numbers[1]);
+  if (monthFirst)
+    return mdy.isValid() ? mdy : dmy;
+  return dmy.isValid() ? dmy : mdy;
+}
+
 [[nodiscard]] std::optional<double> parseDate(const AnsiString& text, const QString& localeFormat)
 {
   const QString s = AnsiToUnicode(text);
@@ -178,6 +239,8 @@ class KeyLine {
     if (d.isValid())
       return static_cast<double>(kDateZero.daysTo(d));
   }
+  if (const QDate d = numericDate(s, localeFormat); d.isValid())
+    return static_cast<double>(kDateZero.daysTo(d));
   return std::nullopt;
 }
 

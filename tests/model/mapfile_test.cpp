@@ -359,6 +359,36 @@ TEST(MapFileTest, VersionSevenGivesHeaderAndStreetsWithoutObjects)
   EXPECT_EQ(progress, std::vector<int>{0});
 }
 
+TEST(MapFileTest, HeadersThatAreNoMapsAreRefused)
+{
+  std::string file = writeMap(headerV8(0), {{1, "A"}}, TQelMapList{});
+  struct Case { const char* name; std::size_t at; char byte; std::int64_t offset; const char* says; };
+  const Case cases[] = {
+      {"version 0", 41, 0, 41, "not a Korvane map file: its format version 0 is none of 1 to 8"},
+      {"version 9", 41, 9, 41, "version 9 is none"},
+      {"negative version", 44, char(0x80), 41, "version -2147483640 is none"},
+      {"signature longer than its field", 0, 41, 0, "signature is 41 characters long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bad = file;
+    bad[c.at] = c.byte;
+    const std::string message = failureOf(bad);
+    EXPECT_TRUE(namesOffset(message, c.offset)) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+  EXPECT_NE(failureOf(std::string(2000, '\0')).find("not a Korvane map file"), std::string::npos);
+  EXPECT_NE(failureOf("short").find("not a Korvane map file: it holds 5 bytes, fewer than the 602"),
+            std::string::npos);
+  // Every version the format has had reads; only 8 holds objects. A signature may fill its field.
+  for (Integer version = 1; version <= 8; ++version) {
+    std::string old = file;
+    putLE<Integer>(old, 41, version);
+    old[0] = char(40);
+    EXPECT_EQ(readMap(old).header.Ver, version);
+  }
+}
+
 TEST(MapFileTest, ZeroCountReadsNothingAfterTheHeader)
 {
   const std::vector<MapStreet> streets = {{1, "A"}, {2, "B"}};

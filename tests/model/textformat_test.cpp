@@ -436,6 +436,60 @@ TEST(TextFormatTest, ExportUsesFourDigitYearsAndNumericMonths)
   }
 }
 
+TEST(TextFormatTest, EveryLocaleFormOfTheWriterReadsBackUnderOtherLocales)
+{
+  // The 25th of March cannot be taken for a month; the 5th of January reads back as written
+  // under the writer's own locale only, as 01/05 and 05/01 mean both in some locale.
+  const QDate unambiguous(2024, 3, 25), ambiguous(2024, 1, 5);
+  const QDate zero(1899, 12, 30);
+  const QList<QLocale> readers = {QLocale::c(), QLocale(QStringLiteral("en_US")),
+                                  QLocale(QStringLiteral("ru_RU"))};
+  const QList<QLocale> writers =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(writers.size(), 100);
+  for (const QLocale& writer : writers) {
+    const TextExportOptions out = TextExportOptions::forLocale(writer);
+    SCOPED_TRACE(writer.name().toStdString() + " " + out.dateFormat.toStdString());
+    TQelMapHeader h;
+    h.XWind = 1.5f;
+    for (const QDate& date : {unambiguous, ambiguous}) {
+      h.Data = double(zero.daysTo(date));
+      const std::string text = exportText(h, {}, {}, out);
+      EXPECT_EQ(importText(text, TextImportOptions::forLocale(writer)).header.Data, h.Data);
+      for (const QLocale& reader : readers) {
+        SCOPED_TRACE("read under " + reader.name().toStdString());
+        const MapFileContent back = importText(text, TextImportOptions::forLocale(reader));
+        EXPECT_EQ(back.header.XWind, 1.5f);
+        if (date == unambiguous) {
+          EXPECT_EQ(back.header.Data, h.Data);
+        }
+      }
+    }
+  }
+}
+
+TEST(TextFormatTest, NumericDatesOfAnyOrderAndPunctuationRead)
+{
+  struct Case { const char* value; const char* localeFormat; } cases[] = {
+      {"5 01 2024", "M/d/yy"}, {"2024. 01. 05.", "dd.MM.yyyy"}, {"05-01-2024", "dd.MM.yyyy"},
+      {"2024/1/5", "dd.MM.yyyy"}, {"5. 1. 2024", "dd.MM.yyyy"}, {"5 1 2024", "M/d/yyyy"},
+      {"13.01.2024", "M/d/yy"},  // only the day-first order gives a date
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TextImportOptions opt;
+    opt.dateFormat = QString::fromLatin1(c.localeFormat);
+    const MapFileContent m =
+        importText(joinLines({"[HEADER+]", std::string("DATA=") + c.value, "[HEADER-]"}), opt);
+    EXPECT_EQ(m.header.Data, std::string_view(c.value) == "13.01.2024" ? 45304.0 : 45296.0);
+  }
+  for (const char* bad : {"5 Jan 2024", "1 2 3", "5 01 2024 7", "32.01.2024", "5 01"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW((void)importText(joinLines({"[HEADER+]", std::string("DATA=") + bad, "[HEADER-]"})),
+                 ETextFormatError);
+  }
+}
+
 // ---- writing ----------------------------------------------------------------------------------
 
 TEST(TextFormatTest, ExportWritesEverySectionAndKeyInOrder)

@@ -20,8 +20,15 @@ QString KorvaneCliPath()
 
 CliResult RunKorvane(const QStringList& args, int timeoutMs)
 {
+  return RunKorvane(args, {}, timeoutMs);
+}
+
+CliResult RunKorvane(const QStringList& args, const QMap<QString, QString>& environment, int timeoutMs)
+{
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (auto it = environment.begin(); it != environment.end(); ++it)
+    env.insert(it.key(), it.value());
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   // Sanitizer builds: leaks inside the system's font libraries are not the tool's.
   if (!env.contains(QStringLiteral("LSAN_OPTIONS")))

@@ -9,6 +9,7 @@
 //   ASSERT_EQ(r.status, 0) << r.err.toStdString();
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +29,8 @@ struct CliResult {
 //! libraries unless LSAN_OPTIONS is set). A crash, or no end within timeoutMs, fails the
 //! calling test.
 CliResult RunKorvane(const QStringList& args, int timeoutMs = 180000);
+//! As RunKorvane, with these variables set in the tool's environment (e.g. LC_ALL).
+CliResult RunKorvane(const QStringList& args, const QMap<QString, QString>& environment,
+                     int timeoutMs = 180000);
 
 }  // namespace korvane::fixtures
