@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -27,6 +28,9 @@
 #include "control/korvane_hosts_p.h"
 #include "view/maprenderer.h"
 #include "view/mapview.h"
+#include "output/printdevice.h"
+#include "output/printengine.h"
+#include "output/printersettings.h"
 
 namespace korvane {
 
@@ -88,6 +92,14 @@ struct SelectionState {
   std::vector<Integer> objects;  //!< list positions, read by the window paint
 };
 
+//! The printer settings, the printing state and the printer.
+struct OutputState {
+  tQelMapPrinterSettings settings;
+  PrintState state;
+  PrintDevice* device = nullptr;          //!< SetPrintDevice's, not owned
+  std::unique_ptr<QtPrintDevice> system;  //!< the system's printer, made on first use
+};
+
 struct TKorvane::Parts {
   // Options and what the control owns beside them.
   tQelMapOptions options;
@@ -133,6 +145,9 @@ struct TKorvane::Parts {
 
   // Note icons: made at construction, the built-in collection last.
   MapIcons icons;
+
+  // Printing and export.
+  OutputState output;
 };
 
 //! The header's count, never beyond the list (they are kept equal; this guards the reads).
