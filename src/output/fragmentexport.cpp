@@ -10,14 +10,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 
 #include "output/printdevice.h"
 #include "platform/canvas.h"
 #include "platform/qtcanvas.h"
+#include "platform/wmfcanvas.h"
 
 namespace korvane {
 namespace {
@@ -38,18 +39,6 @@ void checkTarget(const QString& fileName)
   const QFileInfo info(fileName);
   if (!info.absoluteDir().exists() || info.isDir())
     throw EFCreateError((QStringLiteral("Cannot create file \"%1\". No such directory").arg(fileName)).toStdString());
-}
-
-//! The fragment recorded as Qt drawing commands in the window's pixels.
-QPicture recordFragment(FragmentHost& host)
-{
-  QPicture picture;
-  {
-    TCanvas canvas(std::make_unique<QtRasterEngine>(static_cast<QPaintDevice*>(&picture)));
-    PaintFragment(host, canvas);
-    static_cast<QtRasterEngine&>(canvas.engine()).end();
-  }
-  return picture;
 }
 
 QString millimetres(Integer hundredths) { return QString::number(hundredths / 100.0, 'f', 2) + QStringLiteral("mm"); }
@@ -79,7 +68,10 @@ QByteArray svgBytes(FragmentHost& host, const FragmentFrame& f)
 
 QByteArray pdfBytes(FragmentHost& host, const FragmentFrame& f)
 {
-  const QPicture picture = recordFragment(host);
+  // The SVG's picture, played onto a page of the fragment's physical size.
+  QSvgRenderer picture(svgBytes(host, f));
+  if (!picture.isValid())
+    throw EWriteError(std::string("Cannot write the PDF"));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -92,9 +84,8 @@ QByteArray pdfBytes(FragmentHost& host, const FragmentFrame& f)
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&pdf))
-      throw EWriteError((QStringLiteral("Cannot write the PDF")).toStdString());
-    painter.scale(double(pdf.width()) / f.widthPx, double(pdf.height()) / f.heightPx);
-    painter.drawPicture(0, 0, picture);
+      throw EWriteError(std::string("Cannot write the PDF"));
+    picture.render(&painter, QRectF(0, 0, pdf.width(), pdf.height()));
     painter.end();
   }
   return bytes;
@@ -157,8 +148,22 @@ void ExportFragment(FragmentHost& Host, FragmentFormat Format, const QString& Fi
     case FragmentFormat::Pdf:
       saveWhole(FileName, pdfBytes(Host, f));
       return;
-    case FragmentFormat::Wmf:
-      throw EInvalidGraphic((QStringLiteral("Metafile export is not available in this build")).toStdString());
+    case FragmentFormat::Wmf: {
+      TMetafile metafile;
+      metafile.SetEnhanced(false);
+      metafile.SetMMWidth(f.mmWidth);
+      metafile.SetMMHeight(f.mmHeight);
+      metafile.SetWidth(f.widthPx);
+      metafile.SetHeight(f.heightPx);
+      {
+        // The screen is the reference device; the recording is complete when the canvas goes.
+        TMetafileCanvas canvas(metafile, 96, QString::fromUtf8(kFragmentAttribution),
+                               QStringLiteral("Fragment name:") + AnsiToUnicode(Host.fragmentName()));
+        PaintFragment(Host, canvas);
+      }
+      metafile.SaveToFile(FileName);
+      return;
+    }
   }
 }
 

@@ -14,33 +14,14 @@
 #include "output/printdevice.h"
 #include "output/printengine.h"
 #include "platform/bitmap.h"
-#include "view/paint_fixtures.h"
+#include "output_fixtures.h"
 
 namespace korvane {
-
-struct TKorvaneTestAccess {
-  static Integer add(TKorvane& map, const TQELMapObjectMem& obj)
-  {
-    TKorvane::Parts& p = *map.d;
-    const Integer at = p.objects.AddObjectMem(obj);
-    p.header.Count = p.objects.Count();
-    p.index.AddObject(at);
-    return at;
-  }
-};
 
 namespace {
 
 using Access = TKorvaneTestAccess;
-
-TQELMapObjectMem Filled(Single x1, Single y1, Single x2, Single y2, TColor color)
-{
-  TQELMapObjectMem o = testing::Box(x1, y1, x2, y2);
-  o.Pen.Color = color;
-  o.Brush.Color = color;
-  o.Brush.Style = Byte(TBrushStyle::bsSolid);
-  return o;
-}
+using output_fixtures::Filled;
 
 //! The texts drawn, in order.
 std::vector<std::string> texts(const RecordingPrintDevice& printer)
