@@ -1,4 +1,5 @@
-// cmd_render: `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`, the
+// cmd_render: `korvane render MAP OUT.png|.wmf|.svg|.pdf [--size WxH] [--scale S --origin X,Y |
+// --fit]`, the
 // map drawn by the control's own pipeline: an offscreen map control of the client size
 // rebuilds its picture (Risovan) and the picture is written, so the file shows exactly what
 // the window would.
@@ -8,6 +9,7 @@
 #include "platform/streams.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -23,7 +25,7 @@
 namespace korvane {
 namespace {
 
-constexpr char kUsage[] = "usage: korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]";
+constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]";
 
 //! Largest picture side: a 16384 x 16384 picture is 1 GiB already.
 constexpr int kMaxRenderSide = 16384;
@@ -108,6 +110,22 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
   } catch (const std::exception& e) {
     ReportFileError(err, path, e);
     return 1;
+  }
+  // The vector formats: the fragment the window shows, one map unit per millimetre.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("wmf") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")) {
+    try {
+      if (suffix == QLatin1String("wmf"))
+        map.ExportToMetafile(path);
+      else if (suffix == QLatin1String("svg"))
+        map.ExportToSvg(path);
+      else
+        map.ExportToPdf(path);
+    } catch (const std::exception& e) {
+      ReportFileError(err, path, e);
+      return 1;
+    }
+    return 0;
   }
   // Written beside the target first: a failed write leaves an older picture intact.
   QSaveFile file(path);

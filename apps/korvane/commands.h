@@ -73,8 +73,9 @@ struct RenderOptions {
 //! what the window shows before the overlays. False for a size outside 1 … 16384.
 [[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
 
-//! RenderMapToImage, then the picture written as PNG to path (through a temporary file, so
-//! a failed write keeps an older picture). Answers 0, or 1 with one line on err.
+//! RenderMapToImage, then the picture written to path (through a temporary file, so a failed
+//! write keeps an older picture): as a placeable metafile, SVG or PDF of the fragment when
+//! path ends in .wmf, .svg or .pdf, else as PNG. Answers 0, or 1 with one line on err.
 int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err);
 
 //! `korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]`: the map drawn as
@@ -82,5 +83,12 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
 //! the given scale and top-left origin, or fitted whole. 0, 1 for files that cannot be read or
 //! written, 2 for wrong arguments.
 int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]`: the
+//! map printed by its printing engine into an A4 PDF with the map's printer settings (one
+//! page around the stored view of a 1024 x 768 window, or the whole map on pages; the layout
+//! sheet; the scale choice). 0, 1 when a file cannot be read or written or no page prints,
+//! 2 for wrong arguments.
+int RunPrintCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace korvane

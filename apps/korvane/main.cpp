@@ -7,7 +7,8 @@
 //   korvane convert IN OUT
 //   korvane find FILE --street NAME --house H [--nearest] [--category N]
 //   korvane sample OUT [--buildings N] [--seed S]
-//   korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]
+//   korvane render MAP OUT.png|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]
+//   korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]
 //   korvane iconlib FILE|--builtin [--extract DIR]
 #include "commands.h"
 
@@ -27,7 +28,8 @@ constexpr char kUsage[] =
     "  korvane convert IN OUT        (OUT: .txt text format, .png picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
     "  korvane sample OUT [--buildings N] [--seed S]\n"
-    "  korvane render MAP OUT.png [--size WxH] [--scale S --origin X,Y | --fit]\n"
+    "  korvane render MAP OUT.png|.wmf|.svg|.pdf [--size WxH] [--scale S --origin X,Y | --fit]\n"
+    "  korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
     "FILE and IN may be binary map files or text files of the interchange format.\n";
 
@@ -59,6 +61,8 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
     return RunSampleCommand(rest, out, err);
   if (command == QLatin1String("render"))
     return RunRenderCommand(rest, out, err);
+  if (command == QLatin1String("print"))
+    return RunPrintCommand(rest, out, err);
   if (command == QLatin1String("iconlib"))
     return RunIconlibCommand(rest, out, err);
   if (command == QLatin1String("help") || command == QLatin1String("--help") ||

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryFile>
+#include <utility>
 
 #include "platform/qtcanvas.h"
 #include "platform/recordingcanvas.h"
@@ -94,6 +97,16 @@ void QtPrintDevice::EndDoc()
     if (failed)
       throw EWriteError((QStringLiteral("Cannot write file \"%1\"").arg(target_)).toStdString());
     return;  // an empty job leaves no file
+  }
+  // The file gets the permissions of the one it replaces, or those a new file gets.
+  if (QFile::exists(target_)) {
+    QFile::setPermissions(temporary, QFile::permissions(target_));
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::error_code ignored;
+    std::filesystem::permissions(QFile::encodeName(temporary).toStdString(),
+                                 std::filesystem::perms(0666 & ~mask), ignored);
   }
   std::error_code ec;
   std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(target_).toStdString(), ec);

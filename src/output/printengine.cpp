@@ -172,7 +172,10 @@ void PrintEngine::systemPrint(PrintDevice& Device, const tQelMapPrinterSettings&
     if (Mode != 0)
       return;
     const PrintRect r = pageRect(Settings, State, view);
-    runJob(Device, [&] { printRegion(Device.Canvas(), Settings, State, r.X1, r.Y1, r.X2, r.Y2); });
+    runJob(Device, [&] {
+      printRegion(Device.Canvas(), Settings, State, r.X1, r.Y1, r.X2, r.Y2);
+      ++State.PagesPrinted;
+    });
     return;
   }
   if (Mode == 0)
@@ -239,6 +242,7 @@ void PrintEngine::printLayout(PrintDevice& Device, const tQelMapPrinterSettings&
                    State.PageHeight - State.PrintBottom + Trunc(7 * double(State.PrintPpm)), heading);
 
     printRegion(canvas, Settings, State, e.MinX, e.MinY, sheetX, sheetY);
+    State.PagesPrinted = 1;
 
     const AreaScope area(canvas);
     clipToArea(canvas, Settings, State);
