@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QString>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QScrollBar;
 
@@ -31,6 +33,8 @@ class MainWindow final : public QMainWindow {
 
  private:
   void buildActions();
+  //! File > Print…, Print preview and Export (WMF, SVG, PDF, PNG) in front of `before`.
+  void addOutputActions(QMenu* file, QAction* before);
   void openFromDialog();
   void zoomBy(double factor);
   void fitToMap();
