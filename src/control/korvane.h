@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include "model/korvane_types.h"
@@ -51,6 +52,7 @@ namespace korvane {
 
 class MapView;
 class PrintDevice;
+class TQelMapPrint;
 struct PrintState;
 class StreetDirectory;
 class TBitmap;
@@ -545,6 +547,8 @@ class TKorvane : public TMyImage {
  private:
   struct Parts;
   struct OutputHost;  // what printing and export ask of the map (korvane_output.cpp)
+  //! The first page the settings print, small, for the print dialog's preview.
+  [[nodiscard]] QImage pagePreview(const tQelMapPrinterSettings& Settings, const TQelMapPrint& Dialog);
   friend struct TKorvaneTestAccess;  // tests build small maps without the file and edit code
 
   // The tails of a change, called once its value is stored.

@@ -7,6 +7,9 @@
 #include "output/fragmentexport.h"
 #include "output/ui/printdialog.h"
 
+#include <QImage>
+#include <QLineEdit>
+
 namespace korvane {
 
 struct TKorvane::OutputHost final : PrintHost, FragmentHost {
@@ -70,6 +73,7 @@ void TKorvane::PrintSetup()
   dialog.Settings = &d->output.settings;
   if (auto* qt = dynamic_cast<QtPrintDevice*>(&Printer()))
     dialog.SetPrinter(&qt->printer());
+  dialog.PagePreview = [this, &dialog](const tQelMapPrinterSettings& Settings) { return pagePreview(Settings, dialog); };
   if (!d->output.settings.ShowDialogPrint())
     return;
   QString title = AnsiToUnicode(d->output.state.PrintTitle);
@@ -79,6 +83,32 @@ void TKorvane::PrintSetup()
     SystemPrint(0);
   else if (result == mrYes)
     SystemPrint(1);
+}
+
+QImage TKorvane::pagePreview(const tQelMapPrinterSettings& Settings, const TQelMapPrint& Dialog)
+{
+  // The first page at a low resolution on a sheet of the printer's size; the map's printing
+  // state is not touched.
+  constexpr int kPreviewDpi = 96;
+  PrintDevice& printer = Printer();
+  const int dpi = printer.ResolutionX();
+  if (dpi <= 0 || printer.PageWidth() <= 0 || printer.PageHeight() <= 0)
+    return {};
+  ImagePrintDevice sheet(printer.PageWidth() * kPreviewDpi / dpi, printer.PageHeight() * kPreviewDpi / dpi, kPreviewDpi);
+  tQelMapPrinterSettings shown = Settings;
+  if (shown.PrintRegion() == AllMap && (shown.PageX() == 0 || shown.PageY() == 0)) {
+    shown.SetPageX(1);
+    shown.SetPageY(1);
+  }
+  PrintState state;
+  state.PrintTitle = UnicodeToAnsi(Dialog.Edit1->text());
+  OutputHost host(*this);
+  try {
+    PrintEngine(host).systemPrint(sheet, shown, state, 0);
+  } catch (const std::exception&) {
+    return {};  // nothing to show for settings that cannot print
+  }
+  return sheet.page();
 }
 
 void TKorvane::SystemPrint(Integer Mode)

@@ -1,5 +1,6 @@
 #include "output/printdevice.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -150,6 +151,64 @@ Integer QtPrintDevice::PageWidth() const { return printer_->width(); }
 Integer QtPrintDevice::PageHeight() const { return printer_->height(); }
 Integer QtPrintDevice::ResolutionX() const { return printer_->logicalDpiX(); }
 Integer QtPrintDevice::ResolutionY() const { return printer_->logicalDpiY(); }
+
+// ---- the picture printer ----------------------------------------------------------------------
+
+ImagePrintDevice::ImagePrintDevice(int width, int height, int dpi)
+    : width_(std::max(1, width)), height_(std::max(1, height)), dpi_(std::max(1, dpi))
+{
+}
+
+ImagePrintDevice::~ImagePrintDevice() = default;
+
+void ImagePrintDevice::BeginDoc()
+{
+  if (Printing())
+    throw EPrinter(std::string("Printing in progress"));
+  page_ = QImage(width_, height_, QImage::Format_RGB32);
+  page_.setDotsPerMeterX(qRound(dpi_ / 0.0254));
+  page_.setDotsPerMeterY(qRound(dpi_ / 0.0254));
+  page_.fill(Qt::white);
+  canvas_ = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&page_));
+  pages_ = 1;
+}
+
+void ImagePrintDevice::NewPage()
+{
+  if (!Printing())
+    throw EPrinter(std::string("Printer is not currently printing"));
+  ++pages_;
+  if (pages_ == 2) {
+    // The first page is kept; later pages go to a scrap picture of the same size.
+    canvas_->Flush();
+    scrap_ = page_.copy();
+    static_cast<QtRasterEngine&>(canvas_->engine()).end();
+    canvas_ = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&scrap_));
+  }
+}
+
+void ImagePrintDevice::EndDoc()
+{
+  if (!Printing())
+    throw EPrinter(std::string("Printer is not currently printing"));
+  canvas_->Flush();
+  canvas_.reset();
+  scrap_ = QImage();
+}
+
+void ImagePrintDevice::Abort()
+{
+  canvas_.reset();
+  scrap_ = QImage();
+  page_.fill(Qt::white);
+}
+
+TCanvas& ImagePrintDevice::Canvas()
+{
+  if (!Printing())
+    throw EPrinter(std::string("Printer is not currently printing"));
+  return *canvas_;
+}
 
 // ---- the recording printer ----------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 
 #include "platform/canvas.h"
@@ -90,6 +91,37 @@ class QtPrintDevice final : public PrintDevice {
   QString temporary_;  //!< where the running job writes it
   std::unique_ptr<TCanvas> canvas_;
   QtRasterEngine* engine_ = nullptr;
+  Integer pages_ = 0;
+};
+
+//! A printer onto a picture: the first page of a job, for previews. Later pages are not
+//! drawn (their drawing goes to a scrap picture).
+class ImagePrintDevice final : public PrintDevice {
+ public:
+  //! A page of width x height pixels at dpi.
+  ImagePrintDevice(int width, int height, int dpi);
+  ~ImagePrintDevice() override;
+
+  //! The first page of the last job (white where nothing was drawn).
+  [[nodiscard]] const QImage& page() const { return page_; }
+
+  void BeginDoc() override;
+  void NewPage() override;
+  void EndDoc() override;
+  void Abort() override;
+  [[nodiscard]] bool Printing() const override { return canvas_ != nullptr; }
+  [[nodiscard]] TCanvas& Canvas() override;
+  [[nodiscard]] Integer PageWidth() const override { return width_; }
+  [[nodiscard]] Integer PageHeight() const override { return height_; }
+  [[nodiscard]] Integer ResolutionX() const override { return dpi_; }
+  [[nodiscard]] Integer ResolutionY() const override { return dpi_; }
+  [[nodiscard]] Integer PageCount() const override { return pages_; }
+
+ private:
+  int width_, height_, dpi_;
+  QImage page_;
+  QImage scrap_;
+  std::unique_ptr<TCanvas> canvas_;
   Integer pages_ = 0;
 };
 

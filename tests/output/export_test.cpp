@@ -245,7 +245,32 @@ TEST_F(ExportTest, AFileThatCannotBeCreatedRaisesAndLeavesNothing)
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{u"plain"_s});
 }
 
+TEST_F(ExportTest, PaintingThatFailsWritesNoFile)
+{
+  map.OnPaintObject = [](const TQELMapObjectMem&, TPen&, TBrush&) { throw std::runtime_error("broken object"); };
+  EXPECT_THROW(map.ExportToMetafile(path("view.wmf")), std::runtime_error);
+  EXPECT_THROW(map.ExportToSvg(path("view.svg")), std::runtime_error);
+  EXPECT_THROW(map.ExportToPdf(path("view.pdf")), std::runtime_error);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
 // ---- printing into PDF -------------------------------------------------------------------
+
+TEST_F(ExportTest, APdfPrinterIsTheWholeA4SheetAtItsResolution)
+{
+  const auto pdf = QtPrintDevice::pdfFile(path("a4.pdf"), 600);
+  EXPECT_EQ(pdf->ResolutionX(), 600);
+  // Qt's A4 is 595 x 842 points: 4958 x 7016 pixels at 600 dpi.
+  EXPECT_NEAR(pdf->PageWidth(), 4960, 3);
+  EXPECT_NEAR(pdf->PageHeight(), 7016, 3);
+  map.SetPrintDevice(pdf.get());
+  map.SystemPrint(0);
+  const PrintState& s = map.PrintingState();
+  EXPECT_EQ(s.PrintLeft, 472);
+  EXPECT_EQ(s.PrintBottom, 944);
+  EXPECT_EQ(s.PagesPrinted, 1);
+  EXPECT_TRUE(QFile::exists(path("a4.pdf")));
+}
 
 TEST_F(ExportTest, APrintThatFailsMidwayLeavesNoPdf)
 {

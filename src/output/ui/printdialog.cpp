@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "platform/graphics.h"
+#include "view/objectpainter.h"
 
 namespace korvane {
 
@@ -28,18 +29,34 @@ namespace korvane {
 //! frame, the title and scale labels, the four bar segments and the preview grid.
 class SheetPreview final : public QWidget {
  public:
-  explicit SheetPreview(QWidget* parent) : QWidget(parent) { setFixedSize(150, 210); }
+  explicit SheetPreview(QWidget* parent) : QWidget(parent) { setFixedSize(124, 172); }
   tQelMapPrinterSettings shown;
+  QImage page;  //!< the first page as it prints, when the map gives one
 
  protected:
   void paintEvent(QPaintEvent*) override
   {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    const QRect sheet(8, 8, 126, 178);                 // A4 in proportion
-    p.fillRect(sheet.translated(5, 5), Qt::gray);      // Ten
+    const QRect sheet(4, 4, 113, 160);                 // A4 in proportion
+    p.fillRect(sheet.translated(4, 4), Qt::gray);      // Ten
     p.fillRect(sheet, Qt::white);                      // Vidpaper
     const double k = sheet.width() / 210.0;            // pixels per millimetre
+    if (!page.isNull()) {
+      // The page as it prints: paper, objects, frame, title, scale bar and label.
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(sheet, page);
+      if (shown.Grid()) {
+        const QRect area(sheet.left() + int(shown.LeftMargin() * k), sheet.top() + int(shown.TopMargin() * k),
+                         int((210 - shown.LeftMargin() - shown.RightMargin()) * k),
+                         int((297 - shown.TopMargin() - shown.BottomMargin()) * k));
+        p.setPen(QPen(ToQColor(shown.GridColor()), 1, Qt::DotLine));
+        p.drawLine(area.center().x(), area.top(), area.center().x(), area.bottom());
+        for (int i = 1; i <= 3; ++i)
+          p.drawLine(area.left(), area.top() + area.height() * i / 4, area.right(), area.top() + area.height() * i / 4);
+      }
+      return;
+    }
     const QRect area(sheet.left() + int(shown.LeftMargin() * k), sheet.top() + int(shown.TopMargin() * k),
                      int((210 - shown.LeftMargin() - shown.RightMargin()) * k),
                      int((297 - shown.TopMargin() - shown.BottomMargin()) * k));
@@ -105,11 +122,14 @@ TQelMapPrint::TQelMapPrint(QWidget* Owner) : QDialog(Owner)
   resize(608, 335);
 
   auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(6, 6, 6, 6);
+  root->setSpacing(6);
   auto* top = new QHBoxLayout;
   root->addLayout(top);
 
   auto* maket = new QGroupBox(QStringLiteral("Макет листа"), this);
   auto* maketLayout = new QVBoxLayout(maket);
+  maketLayout->setContentsMargins(4, 4, 4, 4);
   preview_ = new SheetPreview(maket);
   maketLayout->addWidget(preview_);
   top->addWidget(maket);
@@ -120,11 +140,18 @@ TQelMapPrint::TQelMapPrint(QWidget* Owner) : QDialog(Owner)
   // ---- page "Печать"
   auto* print = new QWidget(Pages);
   auto* pg = new QGridLayout(print);
-  pg->addWidget(new QLabel(QStringLiteral("Заголовок для распечатки"), print), 0, 0, 1, 2);
+  pg->setContentsMargins(6, 6, 6, 6);
+  pg->setVerticalSpacing(4);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(new QLabel(QStringLiteral("Заголовок для распечатки"), print));
   Edit1 = new QLineEdit(print);
-  pg->addWidget(Edit1, 1, 0, 1, 2);
+  titleRow->addSpacing(4);
+  titleRow->addWidget(Edit1, 1);
+  pg->addLayout(titleRow, 1, 0, 1, 2);
   auto* oblast = new QGroupBox(QStringLiteral("Область печати"), print);
   auto* ol = new QVBoxLayout(oblast);
+  ol->setContentsMargins(6, 2, 6, 2);
+  ol->setSpacing(0);
   OblastCurrent = new QRadioButton(QStringLiteral("Текущий экран просмотра"), oblast);
   OblastAll = new QRadioButton(QStringLiteral("Всю карту"), oblast);
   ol->addWidget(OblastCurrent);
@@ -132,6 +159,8 @@ TQelMapPrint::TQelMapPrint(QWidget* Owner) : QDialog(Owner)
   pg->addWidget(oblast, 2, 0);
   auto* mashtab = new QGroupBox(QStringLiteral("Масштаб печати"), print);
   auto* ml = new QGridLayout(mashtab);
+  ml->setContentsMargins(6, 2, 6, 2);
+  ml->setVerticalSpacing(0);
   MashtabX1 = new QRadioButton(QStringLiteral("В масштабе карты"), mashtab);
   MashtabCurrent = new QRadioButton(QStringLiteral("Как на экране"), mashtab);
   MashtabCustom = new QRadioButton(QStringLiteral("По выбору"), mashtab);
@@ -143,6 +172,7 @@ TQelMapPrint::TQelMapPrint(QWidget* Owner) : QDialog(Owner)
   ml->addWidget(MashtabPrint, 2, 1);
   pg->addWidget(mashtab, 3, 0);
   auto* checks = new QVBoxLayout;
+  checks->setSpacing(0);
   ZagolovokCheckBox = new QCheckBox(QStringLiteral("Заголовок карты-схемы"), print);
   MashtabCheckBox = new QCheckBox(QStringLiteral("Масштаб"), print);
   LinejkaCheckBox = new QCheckBox(QStringLiteral("Масштабная линейка"), print);
@@ -155,6 +185,7 @@ TQelMapPrint::TQelMapPrint(QWidget* Owner) : QDialog(Owner)
   pg->addLayout(checks, 2, 1, 2, 1);
   auto* pages = new QHBoxLayout;
   Label11 = new QLabel(QStringLiteral("Номер печатаемого листа\r\n(только для режима печати всей карты)").replace(QStringLiteral("\r\n"), QStringLiteral("\n")), print);
+  Label11->setWordWrap(true);
   Label12 = new QLabel(QStringLiteral("X:"), print);
   Label13 = new QLabel(QStringLiteral("Y:"), print);
   PageX = new QSpinBox(print);
@@ -306,6 +337,10 @@ void TQelMapPrint::setButtonColor(QPushButton* button, TColor color)
 {
   QPalette p = button->palette();
   p.setColor(QPalette::ButtonText, ToQColor(color));
+  // A light colour is written on a dark face, so that the caption stays readable.
+  const bool light = GetOptimalColor(color) == clBlack;
+  p.setColor(QPalette::Button, light ? QColor(96, 96, 96) : QApplication::palette().color(QPalette::Button));
+  button->setAutoFillBackground(light);
   button->setPalette(p);
   QFont f = button->font();
   f.setBold(true);
@@ -377,11 +412,32 @@ void TQelMapPrint::SaveParam()
   SetMashtabValue();
 }
 
+QString TQelMapPrint::signature(const tQelMapPrinterSettings& s)
+{
+  const TBitmap* t = s.PaperTexture().Graphic();
+  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17 %18 %19 %20 %21 %22")
+      .arg(s.LeftMargin()).arg(s.RightMargin()).arg(s.TopMargin()).arg(s.BottomMargin())
+      .arg(s.Border()).arg(double(s.BorderWidth())).arg(s.BorderColor()).arg(s.Title())
+      .arg(s.ScaleBar()).arg(s.PaperColor()).arg(t != nullptr ? t->image().cacheKey() : 0)
+      .arg(s.Mashtab()).arg(int(s.PrintRegion())).arg(int(s.MashtabPrint())).arg(s.CustomMashtab())
+      .arg(s.PageX()).arg(s.PageY()).arg(s.NumberDom()).arg(s.ConturOnly())
+      .arg(QString::fromLatin1(QByteArray::fromStdString(s.TitleFont().Name())) + QString::number(s.TitleFont().Size()))
+      .arg(QString::fromLatin1(QByteArray::fromStdString(s.MashtabFont().Name())) + QString::number(s.MashtabFont().Size()))
+      .arg(s.Grid());
+}
+
 void TQelMapPrint::SetMaket()
 {
   if (Settings == nullptr)
     return;
   preview_->shown = *Settings;
+  if (PagePreview) {
+    const QString now = signature(*Settings);
+    if (now != previewed_) {
+      previewed_ = now;
+      preview_->page = PagePreview(*Settings);
+    }
+  }
   preview_->update();
   FontTitle->setText(fontText(Settings->TitleFont()));
   FontMashtab->setText(fontText(Settings->MashtabFont()));

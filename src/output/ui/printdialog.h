@@ -9,7 +9,10 @@
 //   switch (dialog.ShowDialog(title)) { case mrOk: ...; case mrYes: ...; }   // 1, 6, 2
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
+#include <QImage>
 #include <QString>
 #include <QTimer>
 
@@ -42,6 +45,10 @@ class TQelMapPrint : public QDialog {
   tQelMapPrinterSettings* Settings = nullptr;
   //! The printer "Настройка принтера" sets up (not owned); the button is disabled without.
   void SetPrinter(QPrinter* printer);
+
+  //! The first page as it will print with the given settings, for the sheet preview; the
+  //! preview draws a sketch of the sheet while there is none.
+  std::function<QImage(const tQelMapPrinterSettings&)> PagePreview;
 
   //! Shows the dialog modally with Title in the title field; Title takes the field's text
   //! afterwards, also when cancelled. Answers 1 print, 6 layout sheet, 2 cancel.
@@ -113,7 +120,11 @@ class TQelMapPrint : public QDialog {
   static TColor buttonColor(const QPushButton* button);
   static void setButtonColor(QPushButton* button, TColor color);
 
+  //! The settings as text, to redraw the page preview only when they change.
+  [[nodiscard]] static QString signature(const tQelMapPrinterSettings& s);
+
   SheetPreview* preview_ = nullptr;
+  QString previewed_;
   TPicture texture_;
   QPrinter* printer_ = nullptr;
 };
