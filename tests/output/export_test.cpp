@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -270,6 +271,22 @@ TEST_F(ExportTest, APdfPrinterIsTheWholeA4SheetAtItsResolution)
   EXPECT_EQ(s.PrintBottom, 944);
   EXPECT_EQ(s.PagesPrinted, 1);
   EXPECT_TRUE(QFile::exists(path("a4.pdf")));
+}
+
+TEST_F(ExportTest, APrinterGivenFromOutsideGetsEveryPage)
+{
+  // As a print preview hands its printer: the job paints on it as it stands.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setResolution(72);
+  printer.setOutputFileName(path("preview.pdf"));
+  QtPrintDevice device(printer);
+  map.SetPrintDevice(&device);
+  map.PrinterSettings().SetPrintRegion(AllMap);
+  map.SystemPrint(0);
+  EXPECT_GT(map.PrintingState().PagesPrinted, 1);
+  EXPECT_EQ(device.PageCount(), map.PrintingState().PagesPrinted);
+  EXPECT_TRUE(QFile::exists(path("preview.pdf")));
 }
 
 TEST_F(ExportTest, APrintThatFailsMidwayLeavesNoPdf)
