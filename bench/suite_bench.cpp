@@ -31,6 +31,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
+
 #include "control/korvane.h"
 #include "model/korvane_types.h"
 #include "model/mapfile.h"
@@ -501,6 +505,83 @@ int runSuite(long objects, const QString& mapPath)
   }
   std::printf("INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point\n",
               objects, hits, points.size(), candidates / long(points.size()));
+
+  // ---- the same searches beside a packed Boost R*-tree over the same boxes ------------------
+  // The baseline builds the tree over the bounds of every top-level object's four corners
+  // (packed by the range constructor) and runs the same exact test on each candidate that
+  // FindObject runs; the window baseline answers the positions whose box meets the window.
+  namespace bg = boost::geometry;
+  namespace bgi = boost::geometry::index;
+  using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
+  using BBox = bg::model::box<BPoint>;
+  using BValue = std::pair<BBox, Integer>;
+  std::vector<BValue> values;
+  values.reserve(std::size_t(list.Count()));
+  for (Integer i = 0; i < list.Count(); ++i) {
+    const TQELMapObjectMem& o = list[i];
+    const auto [x1, x2] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [y1, y2] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    values.emplace_back(BBox(BPoint(x1, y1), BPoint(x2, y2)), i);
+  }
+  const bgi::rtree<BValue, bgi::rstar<16>> rtree(values.begin(), values.end());
+  std::vector<Integer> baseFound;
+  const auto rtreeFind = [&](Single x, Single y) {
+    baseFound.clear();
+    const BBox q(BPoint(x - 1, y - 1), BPoint(x + 1, y + 1));
+    rtree.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
+                  Single px = x, py = y;
+                  if (map.TestPointFromObject(px, py, list, v.second) >= 0)
+                    baseFound.push_back(v.second);
+                }));
+    std::sort(baseFound.begin(), baseFound.end());
+    return baseFound.size();
+  };
+  std::vector<TQelMapPoint> centres(256);
+  for (TQelMapPoint& p : centres) {
+    const TQELMapObjectMem& o = list[Integer(rng.next() % std::uint64_t(list.Count()))];
+    p = {(o.X + o.X2) / 2, (o.Y + o.Y2) / 2};
+  }
+  for (const auto& [key, pts] : {std::pair{"find_uniform", &points}, {"find_centres", &centres}}) {
+    const Timing fast = measure([&] {
+      for (const TQelMapPoint& p : *pts)
+        (void)map.FindObject(p.X, p.Y);
+    });
+    std::size_t n = 0;
+    const Timing base = measure([&] {
+      for (const TQelMapPoint& p : *pts)
+        n += rtreeFind(p.X, p.Y);
+      keep(n);
+    });
+    result(key, objects, fast, base, double(pts->size()), double(pts->size()));
+  }
+  // Windows of a 1024 x 768 client at Scale 10 (city level), placed at random.
+  constexpr Integer kCityScale = 10;
+  const Single ww = kClientWidth * 100.f / kCityScale, wh = kClientHeight * 100.f / kCityScale;
+  std::vector<TQelMapPoint> corners(64);
+  for (TQelMapPoint& p : corners)
+    p = {Single(extent.MinX + rng.unit() * w - ww / 2), Single(extent.MinY + rng.unit() * h - wh / 2)};
+  std::vector<Integer> answer;
+  long answered = 0;
+  const Timing window = measure([&] {
+    for (const TQelMapPoint& p : corners) {
+      map.MapIndex().Candidates(p.X, p.Y, p.X + ww, p.Y + wh, answer);
+      answered += long(answer.size());
+    }
+    keep(answered);
+  });
+  const Timing windowBase = measure([&] {
+    for (const TQelMapPoint& p : corners) {
+      answer.clear();
+      rtree.query(bgi::intersects(BBox(BPoint(p.X, p.Y), BPoint(p.X + ww, p.Y + wh))),
+                  boost::make_function_output_iterator([&](const BValue& v) { answer.push_back(v.second); }));
+      std::sort(answer.begin(), answer.end());
+      answered += long(answer.size());
+    }
+    keep(answered);
+  });
+  result("window", objects, window, windowBase, double(corners.size()), double(corners.size()));
+  map.MapIndex().Candidates(corners[0].X, corners[0].Y, corners[0].X + ww, corners[0].Y + wh, answer);
+  std::printf("INFO %ld: a city-level window (Scale %d) meets about %zu boxes\n", objects, kCityScale, answer.size());
 
   // Addresses of houses picked at random, searched by street name and number.
   struct Query {

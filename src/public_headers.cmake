@@ -28,4 +28,6 @@ set(KORVANE_PUBLIC_HEADERS
   platform/stringlist.h
   view/mapview.h
   view/myimage.h
+  view/raster/hugebitmap.h
+  view/ui/smallpreview.h
 )

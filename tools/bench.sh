@@ -68,12 +68,14 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load save export import index risovan_street risovan_whole repaint find adres", key, " ")
+  nrow = split("load save export import index risovan_street risovan_whole repaint find find_uniform find_centres window adres", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["export"] = "text export";            label["import"] = "text import"
   label["index"] = "index build";             label["risovan_street"] = "Risovan, street level"
   label["risovan_whole"] = "Risovan, whole map"; label["repaint"] = "pointer-move repaint"
   label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
+  label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
+  label["window"] = "city window vs R*-tree"
   printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
   line = sprintf("%-24s", "")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %-29s", commas(size[j]) " objects")
@@ -109,7 +111,9 @@ END {
   print "Baselines: load and text import read the file'"'"'s bytes into memory; save and text export write as many"
   print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768; the"
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
-  print "records once testing a point or an address. Memory, in a fresh process per size: VmRSS after loading"
+  print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"
+  print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window)."
+  print "Memory, in a fresh process per size: VmRSS after loading"
   print "into the empty map; VmHWM after that load, after the timed reloads (old and new map together),"
   print "and at the end (text import included)."
   print ""

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "control/korvane.h"
@@ -25,18 +26,31 @@
 namespace korvane {
 namespace {
 
-constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]";
-
-//! Largest picture side: a 16384 x 16384 picture is 1 GiB already.
+//! Largest picture side.
 constexpr int kMaxRenderSide = 16384;
+//! What one pixel costs while the tool renders: the control's picture, its window surface and
+//! the image handed to the PNG writer, 4 bytes each.
+constexpr std::int64_t kRenderBytesPerPixel = 12;
+//! The memory a render may take for its pictures, and the pixels (W x H) that gives.
+constexpr std::int64_t kMaxRenderBytes = std::int64_t(1) << 30;
+constexpr std::int64_t kMaxRenderPixels = kMaxRenderBytes / kRenderBytesPerPixel;
+
+constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]";
 
 int usage(QTextStream& err)
 {
-  err << kUsage << "\n";
+  err << kUsage << "\n  --size: W and H in 1 .. " << kMaxRenderSide << ", W x H at most " << kMaxRenderPixels
+      << " pixels (the pictures take " << kRenderBytesPerPixel << " bytes a pixel, 1 GiB at most)\n";
   return 2;
 }
 
-//! "WxH" with both in 1 … kMaxRenderSide.
+bool sizeAllowed(const QSize& size)
+{
+  return size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxRenderSide &&
+         size.height() <= kMaxRenderSide && std::int64_t(size.width()) * size.height() <= kMaxRenderPixels;
+}
+
+//! "WxH" within sizeAllowed.
 std::optional<QSize> parseSize(const QString& text)
 {
   const QStringList parts = text.split(QLatin1Char('x'));
@@ -44,7 +58,7 @@ std::optional<QSize> parseSize(const QString& text)
     return std::nullopt;
   const std::optional<long long> w = ParseInteger(parts[0], 1, kMaxRenderSide);
   const std::optional<long long> h = ParseInteger(parts[1], 1, kMaxRenderSide);
-  if (!w || !h)
+  if (!w || !h || !sizeAllowed(QSize(int(*w), int(*h))))
     return std::nullopt;
   return QSize(int(*w), int(*h));
 }
@@ -67,8 +81,7 @@ std::optional<QPointF> parseOrigin(const QString& text)
 
 bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options)
 {
-  if (options.size.width() < 1 || options.size.height() < 1 || options.size.width() > kMaxRenderSide ||
-      options.size.height() > kMaxRenderSide)
+  if (!sizeAllowed(options.size))
     return false;
   // One rebuild at the end, whatever the framing changes on the way.
   map.DisablePaint();
@@ -196,6 +209,7 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
                                  : RenderOptions::Framing::Stored;
 
   TKorvane map;
+  map.SetUseIndex(true);  // the rebuild then looks only at the objects near the window
   if (!ReadMapFileInto(map, mapPath, err))
     return 1;
   return RunRenderTo(map, outPath, options, err);

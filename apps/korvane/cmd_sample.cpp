@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include "interop/osmimport.h"
 #include "model/mapfile.h"
 #include "model/sampletown.h"
 #include "model/textformat.h"
@@ -12,7 +13,9 @@
 namespace korvane {
 namespace {
 
-constexpr char kUsage[] = "usage: korvane sample OUT [--buildings N] [--seed S]";
+constexpr char kUsage[] = "usage: korvane sample OUT [--buildings N] [--seed S] [--osm]";
+//! Where the town lies when written as OpenStreetMap data.
+constexpr double kOsmLon0 = 30.31, kOsmLat0 = 59.93;
 
 //! Objects of the list, group members included.
 long long allObjects(const TQelMapList& list)
@@ -38,6 +41,7 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
 {
   QString path;
   SampleTownOptions options;
+  bool osm = false;
   ArgReader words(args);
   while (!words.atEnd()) {
     const QString w = words.next();
@@ -54,6 +58,8 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
       if (!n)
         return usage(err);
       options.seed = std::uint32_t(*n);
+    } else if (w == QLatin1String("--osm")) {
+      osm = true;
     } else if (path.isEmpty() && !w.startsWith(QLatin1String("--"))) {
       path = w;
     } else {
@@ -67,7 +73,9 @@ int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err
     const MapFileContent town = MakeSampleTown(options);
     // The town is the same on every machine, so its text is too: "." fractions and
     // dd.MM.yyyy dates whatever the locale (every reader takes them).
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("txt"))
+    if (osm)
+      WriteMapAsOsm(path, town, kOsmLon0, kOsmLat0);
+    else if (QFileInfo(path).suffix().toLower() == QLatin1String("txt"))
       ExportTextFile(path, town.header, town.streets, town.objects, TextExportOptions{});
     else
       SaveMapFile(path, town.header, town.streets, town.objects);

@@ -46,9 +46,22 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
 //! there is none. --nearest matches the street by the words of NAME.
 int RunFindCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
-//! `korvane sample OUT [--buildings N] [--seed S]`: generates the sample town and writes it,
-//! as the text format when OUT ends in .txt, else as a binary map.
+//! `korvane sample OUT [--buildings N] [--seed S] [--osm]`: generates the sample town and
+//! writes it, as the text format when OUT ends in .txt, else as a binary map; with --osm as
+//! OpenStreetMap XML (the town's metres about 59.93 N, 30.31 E), for the importer's tests and
+//! benchmarks.
 int RunSampleCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox
+//! minlon,minlat,maxlon,maxlat]`: the OpenStreetMap file as a map (ImportOsm), a progress line
+//! on err and the import's counts on out. Nothing is written when the file cannot be read.
+int RunImportOsmCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp`: the map's layers through GDAL (ExportGis).
+int RunExportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt`: GIS layers as a map (ImportGis).
+int RunImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 //! The whole tool: args are the arguments after the program name.
 int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err);
@@ -70,7 +83,8 @@ struct RenderOptions {
 
 //! Draws the map through its own pipeline into image: the control is given the picture's
 //! client size, framed, and rebuilt once (Risovan); image is a copy of its picture, exactly
-//! what the window shows before the overlays. False for a size outside 1 … 16384.
+//! what the window shows before the overlays. False for a size outside 1 … 16384 or above
+//! the pixel limit of the usage text (about 1 GiB of pictures).
 [[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
 
 //! RenderMapToImage, then the picture written to path (through a temporary file, so a failed

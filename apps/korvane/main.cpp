@@ -10,6 +10,9 @@
 //   korvane render MAP OUT.png|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]
 //   korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]
 //   korvane iconlib FILE|--builtin [--extract DIR]
+//   korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]
+//   korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp
+//   korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt
 #include "commands.h"
 
 #include <QApplication>
@@ -27,10 +30,13 @@ constexpr char kUsage[] =
     "  korvane info [--json] FILE\n"
     "  korvane convert IN OUT        (OUT: .txt text format, .png picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
-    "  korvane sample OUT [--buildings N] [--seed S]\n"
+    "  korvane sample OUT [--buildings N] [--seed S] [--osm]\n"
     "  korvane render MAP OUT.png|.wmf|.svg|.pdf [--size WxH] [--scale S --origin X,Y | --fit]\n"
     "  korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
+    "  korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]\n"
+    "  korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp\n"
+    "  korvane import IN.gpkg|IN.geojson|IN.shp OUT.map|OUT.txt\n"
     "FILE and IN may be binary map files or text files of the interchange format.\n";
 
 //! Qt's warnings (fonts, runtime folders) are not the tool's output; KORVANE_QT_DEBUG=1
@@ -65,6 +71,12 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
     return RunPrintCommand(rest, out, err);
   if (command == QLatin1String("iconlib"))
     return RunIconlibCommand(rest, out, err);
+  if (command == QLatin1String("import-osm"))
+    return RunImportOsmCommand(rest, out, err);
+  if (command == QLatin1String("export"))
+    return RunExportCommand(rest, out, err);
+  if (command == QLatin1String("import"))
+    return RunImportCommand(rest, out, err);
   if (command == QLatin1String("help") || command == QLatin1String("--help") ||
       command == QLatin1String("-h")) {
     out << kUsage;

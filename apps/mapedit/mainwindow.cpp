@@ -3,6 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,23 +20,32 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizeF>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "control/korvane.h"
+#include "interop/gis.h"
+#include "interop/osmimport.h"
+#include "model/mapfile.h"
+#include "platform/streams.h"
 #include "platform/ansistring.h"
 #include "platform/dialogs.h"
 #include "platform/keys.h"
 #include "view/paintpipeline.h"
 #include "output/printdevice.h"
+#include "view/raster/hugebitmap.h"
+#include "view/ui/smallpreview.h"
 
 namespace korvane {
 namespace {
@@ -50,6 +64,35 @@ bool isTextMap(const QString& path)
       return t == "[HEADER+]";
   }
   return false;
+}
+
+//! A modal progress dialog for one import or export: positions 0 … 100, no cancel button (the
+//! readers run to their end or raise).
+class ProgressWindow {
+ public:
+  ProgressWindow(QWidget* parent, const QString& text) : dialog_(text, QString(), 0, 100, parent)
+  {
+    dialog_.setWindowTitle(QStringLiteral("mapedit"));
+    dialog_.setCancelButton(nullptr);
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(0);
+    dialog_.setAutoClose(false);
+    dialog_.setValue(0);
+  }
+  //! The callback the readers take.
+  std::function<void(int)> callback()
+  {
+    return [this](int position) { dialog_.setValue(std::clamp(position, 0, 100)); };
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
+
+void reportFailure(const QString& what, const QString& path, const std::exception& e)
+{
+  (void)MessageDlg(what.arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
+                   TMsgDlgType::mtError, mbOK);
 }
 
 //! A map coordinate as a scroll-bar position: whole units, kept inside the int range.
@@ -152,8 +195,23 @@ void MainWindow::buildActions()
   numbers->setStatusTip(QStringLiteral("Подписывать номера домов при крупном масштабе"));
   connect(numbers, &QAction::toggled, this, [this](bool on) { map_->Options().SetmpNumberDom(on); });
 
+  auto* importOsm = new QAction(QStringLiteral("Импорт OpenStreetMap…"), this);
+  importOsm->setStatusTip(QStringLiteral("Карта из файла OpenStreetMap: .osm, .osm.bz2, .osm.pbf"));
+  connect(importOsm, &QAction::triggered, this, &MainWindow::importOsmFromDialog);
+  auto* importGis = new QAction(QStringLiteral("Импорт ГИС…"), this);
+  importGis->setStatusTip(QStringLiteral("Карта из слоёв ГИС: GeoPackage, GeoJSON, Shapefile"));
+  connect(importGis, &QAction::triggered, this, &MainWindow::importGisFromDialog);
+  auto* exportGis = new QAction(QStringLiteral("Экспорт ГИС…"), this);
+  exportGis->setStatusTip(QStringLiteral("Записать карту слоями ГИС: GeoPackage, GeoJSON, Shapefile"));
+  connect(exportGis, &QAction::triggered, this, &MainWindow::exportGisFromDialog);
+
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
   file->addAction(open);
+  file->addSeparator();
+  file->addAction(importOsm);
+  QMenu* gis = file->addMenu(QStringLiteral("Импорт/экспорт ГИС"));
+  gis->addAction(importGis);
+  gis->addAction(exportGis);
   file->addSeparator();
   file->addAction(quit);
   addOutputActions(file, quit);
@@ -163,6 +221,7 @@ void MainWindow::buildActions()
   view->addAction(fit);
   view->addSeparator();
   view->addAction(numbers);
+  buildOverviewAndRaster(file, view);
 
   QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -217,6 +276,129 @@ void MainWindow::openFromDialog()
     openMap(dialog.FileName);
 }
 
+namespace {
+
+constexpr char kGisFilter[] = "GeoPackage (*.gpkg)|*.gpkg|GeoJSON (*.geojson)|*.geojson;*.json|"
+                              "Shapefile (*.shp)|*.shp";
+
+}  // namespace
+
+bool MainWindow::loadImported(const MapFileContent& content, const QString& source)
+{
+  QTemporaryDir temp;
+  if (!temp.isValid()) {
+    (void)MessageDlg(QStringLiteral("Не удалось создать временную папку"), TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  const QString file = temp.filePath(QStringLiteral("import.map"));
+  try {
+    SaveMapFile(file, content.header, content.streets, content.objects);
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось загрузить карту %1:\n%2"), source, e);
+    return false;
+  }
+  if (!openMap(file))
+    return false;
+  map_->SetFileName(QString());  // the temporary file goes; the map has no file of its own
+  path_.clear();
+  const QString name = AnsiToUnicode(map_->NameMap());
+  setWindowTitle(QStringLiteral("%1 (%2) — mapedit").arg(name, QFileInfo(source).fileName()));
+  fitToMap();
+  return true;
+}
+
+bool MainWindow::importOsm(const QString& path)
+{
+  MapFileContent content;
+  OsmImportReport report;
+  try {
+    ProgressWindow progress(this, QStringLiteral("Импорт OpenStreetMap…"));
+    OsmImportOptions options;
+    options.progress = progress.callback();
+    content = ImportOsm(path, options, &report);
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось импортировать OpenStreetMap %1:\n%2"), path, e);
+    return false;
+  }
+  if (!loadImported(content, path))
+    return false;
+  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1, зданий: %2, с адресом: %3, улиц: %4")
+                               .arg(content.objects.Count())
+                               .arg(report.buildings)
+                               .arg(report.addressed)
+                               .arg(report.streets),
+                           15000);
+  return true;
+}
+
+bool MainWindow::importGis(const QString& path)
+{
+  MapFileContent content;
+  try {
+    ProgressWindow progress(this, QStringLiteral("Импорт ГИС…"));
+    content = ImportGis(path, progress.callback());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось импортировать %1:\n%2"), path, e);
+    return false;
+  }
+  if (!loadImported(content, path))
+    return false;
+  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1").arg(content.objects.Count()), 15000);
+  return true;
+}
+
+bool MainWindow::exportGis(const QString& path)
+{
+  try {
+    ProgressWindow progress(this, QStringLiteral("Экспорт ГИС…"));
+    // The map as it would be saved, then its layers.
+    QTemporaryDir temp;
+    if (!temp.isValid())
+      throw EFCreateError("Cannot create a temporary folder");
+    const QString file = temp.filePath(QStringLiteral("export.map"));
+    {
+      TFileStream out(file, fmCreate);
+      map_->SaveToStream(out);
+    }
+    const MapFileContent content = LoadMapFile(file, {});
+    ExportGis(path, content.header, content.streets, content.objects, progress.callback());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Не удалось экспортировать карту в %1:\n%2"), path, e);
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("Карта записана: %1").arg(QDir::toNativeSeparators(path)), 15000);
+  return true;
+}
+
+void MainWindow::importOsmFromDialog()
+{
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Импорт OpenStreetMap");
+  dialog.Filter = QStringLiteral("OpenStreetMap|*.osm;*.osm.bz2;*.osm.gz;*.osm.pbf;*.pbf|Все файлы|*");
+  dialog.Options |= ofFileMustExist;
+  if (dialog.Execute())
+    importOsm(dialog.FileName);
+}
+
+void MainWindow::importGisFromDialog()
+{
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Импорт ГИС");
+  dialog.Filter = QString::fromUtf8(kGisFilter);
+  if (dialog.Execute())
+    importGis(dialog.FileName);
+}
+
+void MainWindow::exportGisFromDialog()
+{
+  TSaveDialog dialog;
+  dialog.Title = QStringLiteral("Экспорт ГИС");
+  dialog.Filter = QString::fromUtf8(kGisFilter);
+  dialog.DefaultExt = QStringLiteral("gpkg");
+  if (dialog.Execute())
+    exportGis(dialog.FileName);
+}
+
 void MainWindow::zoomBy(double factor)
 {
   map_->SetScale(Integer(std::clamp(std::lround(map_->Scale() * factor), long(kMinScale), long(kMaxScale))));
@@ -268,6 +450,85 @@ void MainWindow::showPointer(int x, int y)
   Single my = Single(y);
   map_->TransKoordToMap(mx, my);
   pointerLabel_->setText(QStringLiteral("X: %1   Y: %2").arg(double(mx), 0, 'f', 1).arg(double(my), 0, 'f', 1));
+}
+
+// ---- overview panel and background raster -------------------------------------------------------
+
+void MainWindow::buildOverviewAndRaster(QMenu* file, QMenu* view)
+{
+  // The overview in a dock on the right, shown from the start; the View menu toggles it.
+  overviewDock_ = new QDockWidget(QStringLiteral("Обзор"), this);
+  overviewDock_->setObjectName(QStringLiteral("overviewDock"));
+  // At the top of the panel, at a fixed height: a tall overview would only add margins.
+  auto* panel = new QWidget(overviewDock_);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(2, 2, 2, 2);
+  overview_ = new TSmallPreView(panel);
+  overview_->SetName(QStringLiteral("SmallPreView"));
+  overview_->setMinimumWidth(240);
+  overview_->setFixedHeight(200);
+  column->addWidget(overview_);
+  column->addStretch(1);
+  overviewDock_->setWidget(panel);
+  addDockWidget(Qt::RightDockWidgetArea, overviewDock_);
+  map_->SetSmallView(overview_);
+  QAction* toggle = overviewDock_->toggleViewAction();
+  toggle->setText(QStringLiteral("Обзор карты"));
+  view->addSeparator();
+  view->addAction(toggle);
+
+  // The raster belongs to the window; the map draws it under its objects.
+  raster_ = new TQelHugeBitmap(this);
+  raster_->SetEnabled(true);
+  map_->SetHugeBitmap(raster_);
+  auto* addRaster = new QAction(QStringLiteral("Фоновый растр…"), this);
+  addRaster->setStatusTip(QStringLiteral("Добавить лист растровой подложки (BMP, PNG, JPEG) в точке карты"));
+  connect(addRaster, &QAction::triggered, this, &MainWindow::addRasterFromDialog);
+  file->insertAction(file->actions().value(1), addRaster);
+}
+
+void MainWindow::addRasterFromDialog()
+{
+  TOpenDialog files;
+  files.Title = QStringLiteral("Лист фонового растра");
+  files.Filter = QStringLiteral("Растры|*.bmp;*.png;*.jpg;*.jpeg|Все файлы|*");
+  files.Options |= ofFileMustExist;
+  if (!files.Execute())
+    return;
+  // Where the tile's top-left corner goes, in map units: the window's corner to start with.
+  QDialog ask(this);
+  ask.setWindowTitle(QStringLiteral("Положение листа"));
+  auto* form = new QFormLayout(&ask);
+  auto* x = new QSpinBox(&ask);
+  auto* y = new QSpinBox(&ask);
+  for (QSpinBox* box : {x, y})
+    box->setRange(-1'000'000'000, 1'000'000'000);
+  x->setValue(barValue(map_->XWind()));
+  y->setValue(barValue(map_->YWind()));
+  form->addRow(QStringLiteral("X:"), x);
+  form->addRow(QStringLiteral("Y:"), y);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+  connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+  form->addRow(buttons);
+  if (ShowModal(ask) == mrOk)
+    addRasterTile(x->value(), y->value(), files.FileName);
+}
+
+bool MainWindow::addRasterTile(int x, int y, const QString& path)
+{
+  try {
+    raster_->LoadBitmap(x, y, path);
+  } catch (const std::exception& e) {
+    (void)MessageDlg(QStringLiteral("Не удалось добавить лист растра %1:\n%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
+                     TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  map_->SetRedrawNeeded(true);
+  map_->Risovan();
+  map_->Repaint();
+  return true;
 }
 
 void MainWindow::progress(int position)

@@ -11,6 +11,7 @@
 #include <QString>
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -19,6 +20,9 @@ class QScrollBar;
 namespace korvane {
 
 class TKorvane;
+struct MapFileContent;
+class TQelHugeBitmap;
+class TSmallPreView;
 
 // No Q_OBJECT: the window has no signals, slots or properties of its own (lambdas connect
 // its actions), so its source can also be compiled into the tests without moc.
@@ -31,11 +35,32 @@ class MainWindow final : public QMainWindow {
   bool openMap(const QString& path);
   [[nodiscard]] TKorvane& map() { return *map_; }
 
+  //! Imports an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf) into the map, with a progress
+  //! dialog; a file that cannot be read is reported and the map stays as it was. The map then
+  //! has no file of its own.
+  bool importOsm(const QString& path);
+  //! Imports a GeoPackage, GeoJSON or shapefile into the map, as importOsm does.
+  bool importGis(const QString& path);
+  //! Writes the map as a GeoPackage, GeoJSON or shapefile; failures are reported.
+  bool exportGis(const QString& path);
+  // Overview panel and background raster.
+  //! Adds a raster tile at (X, Y) in map units and shows it under the map; a file that
+  //! cannot be read is reported in a message box and nothing is added.
+  bool addRasterTile(int x, int y, const QString& path);
+  [[nodiscard]] TSmallPreView& overview() { return *overview_; }
+  [[nodiscard]] QDockWidget& overviewDock() { return *overviewDock_; }
+  [[nodiscard]] TQelHugeBitmap& raster() { return *raster_; }
+
  private:
   void buildActions();
   //! File > Print…, Print preview and Export (WMF, SVG, PDF, PNG) in front of `before`.
   void addOutputActions(QMenu* file, QAction* before);
   void openFromDialog();
+  void importOsmFromDialog();
+  void importGisFromDialog();
+  void exportGisFromDialog();
+  //! Loads an imported map through a temporary map file, as a user's file is loaded.
+  bool loadImported(const MapFileContent& content, const QString& source);
   void zoomBy(double factor);
   void fitToMap();
   //! Moves the view by a fraction of the window in each direction.
@@ -44,6 +69,9 @@ class MainWindow final : public QMainWindow {
   void viewChanged();
   void showPointer(int x, int y);
   void progress(int position);
+  //! The View menu's overview toggle and the File menu's background raster command.
+  void buildOverviewAndRaster(QMenu* file, QMenu* view);
+  void addRasterFromDialog();
 
   TKorvane* map_ = nullptr;
   QScrollBar* hbar_ = nullptr;
@@ -52,6 +80,9 @@ class MainWindow final : public QMainWindow {
   QLabel* pointerLabel_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QString path_;
+  TSmallPreView* overview_ = nullptr;
+  QDockWidget* overviewDock_ = nullptr;
+  TQelHugeBitmap* raster_ = nullptr;
 };
 
 }  // namespace korvane

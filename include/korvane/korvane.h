@@ -11,6 +11,8 @@
 #include "control/korvane.h"
 #include "view/myimage.h"
 #include "view/mapview.h"
+#include "view/raster/hugebitmap.h"
+#include "view/ui/smallpreview.h"
 #include "model/mapobject.h"
 #include "model/maplist.h"
 #include "model/mapindex.h"

@@ -22,6 +22,8 @@
 //   korvane_overview.cpp   overview window
 //   korvane_output.cpp     printing (settings, page grid, print dialog) and export of the
 //                          visible fragment (metafile, SVG, PDF)
+//   korvane_overview.cpp   overview window and linked maps
+//   korvane_raster.cpp     the background raster (ScanMap)
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -58,6 +60,7 @@ class StreetDirectory;
 class TBitmap;
 class TQelHugeBitmap;
 class TQelIcon;
+class TSmallPreView;
 struct RenderSettings;
 class TStream;
 class TPicture;
@@ -381,8 +384,6 @@ class TKorvane : public TMyImage {
   void CustomLine(TCanvas& Canvas, Integer X1, Integer Y1, Integer X2, Integer Y2);
   [[nodiscard]] static TColor GetOptimalColor(TColor Color);
   [[nodiscard]] static Integer GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const AnsiString& Text);
-  //! The tiled background raster; none until one is attached.
-  [[nodiscard]] TQelHugeBitmap* ScanMap() const;
 
   // ---- hit testing (korvane_hittest.cpp) ------------------------------------------------------
   //! The object's box may be visible in RectView; false for a position outside List.
@@ -456,9 +457,59 @@ class TKorvane : public TMyImage {
   //! What GetIcon answers for a picture it cannot find: red, reading "Error!".
   [[nodiscard]] const TBitmap& MissingIcon() const;
 
-  // ---- overview, raster and linked maps (korvane_overview.cpp) --------------------------------
-  //! Redraws the overview window's frame; nothing while no overview is attached.
+  // ---- overview window (korvane_overview.cpp) -------------------------------------------------
+  //! The overview window, or none.
+  [[nodiscard]] TSmallPreView* SmallView() const;
+  //! Attaches Value (detaching the previous overview) or, for none, detaches the current
+  //! one. An overview that belongs to another map shows an error message and changes nothing.
+  void SetSmallView(TSmallPreView* Value);
+  //! Redraws the overview image: the whole extent fitted and centred, without notes and
+  //! house numbers, the category filter off; then the frame. Nothing without an overview or
+  //! for an extent of zero width or height.
+  void SmallPreView();
+  //! Redraws the view frame and cross-hair on the kept overview image; nothing without an
+  //! overview, objects or a drawn image, or for an extent of zero width or height.
   void BorderSmallPreview();
+  //! Centres the main view on the map point shown at overview pixel (X, Y), at the same
+  //! scale, and rebuilds; no event fires.
+  void WindowToSmallView(Single X, Single Y);
+  //! The overview image without its frame, as SmallPreView last drew it.
+  [[nodiscard]] const TBitmap& OverviewBitmap() const;
+
+  // ---- linked maps (korvane_overview.cpp) -----------------------------------------------------
+  // A linked map shows the main map's objects in a window of its own. It holds its own copy
+  // of the main map's object list and street directory (the records share their detail
+  // data), refreshed by LinkRefreshData whenever either side changes its data; so neither
+  // side ever refers to data the other has freed, and either may be destroyed first (a main
+  // map going away unlinks its linked maps, which get their own data back).
+  [[nodiscard]] TKorvane* GetMainKorvane() const;
+  [[nodiscard]] TKorvane* MainKorvane() const { return GetMainKorvane(); }
+  //! Links this map to Value: its own objects, streets, header and extent are kept aside, it
+  //! takes Value's data, whole header (its view included), TekStreet1 and extent, then
+  //! LinkRefreshData. None unlinks it and gives it its own data back. Linking a map to
+  //! itself, or to a map linked to it, is refused (nothing changes). Rebuilds and repaints.
+  void SetMainKorvane(TKorvane* Value);
+  //! Adds Map to LinkedMaps unless it is there / removes it, keeping the order of the others.
+  void AddKorvane(TKorvane* Map);
+  void DelKorvane(TKorvane* Map);
+  [[nodiscard]] Integer LinkedCount() const;
+  //! The linked map at a position; raises EListError outside 0 ... LinkedCount - 1.
+  [[nodiscard]] TKorvane* LinkedMaps(Integer Index) const;
+  //! Passes this map's data (objects, streets, object count, last codes, extent, and the
+  //! edit buffer to a map editing the same position) to its main map and its linked maps,
+  //! which rebuild and repaint and pass it on. WholeMap: the map was replaced as a whole
+  //! (load, import, merge, clear), so the refreshed maps redraw their overview images too.
+  //! Repaint is passed on unchanged. Re-entry stops at maps already being refreshed.
+  void LinkRefreshData(bool WholeMap, bool Repaint);
+
+  // ---- background raster (korvane_raster.cpp) -------------------------------------------------
+  //! The tiled background raster drawn under the objects when no OnPaintBackground handler
+  //! is assigned; none until one is attached.
+  [[nodiscard]] TQelHugeBitmap* ScanMap() const;
+  //! Unlinks the map from the current raster and links it to Value (or to none). Does not
+  //! redraw. A raster that is destroyed sets ScanMap of its maps to none.
+  void SetHugeBitmap(TQelHugeBitmap* Value);
+  void SetScanMap(TQelHugeBitmap* Value) { SetHugeBitmap(Value); }
 
   // ---- printing and export (korvane_output.cpp) ----------------------------------------------
   //! What and how the map prints (owned; assigning copies the values, fonts and texture).
@@ -556,8 +607,19 @@ class TKorvane : public TMyImage {
   //! The view moved or zoomed: OnChangeScale for a new scale, then the redraw flag, the
   //! overview frame, the rebuild and the repaint.
   void viewChanged(ViewChange what);
-  //! The map's data changed: the whole picture is rebuilt and repainted.
+  //! The map's data changed: linked maps are refreshed, the whole picture is rebuilt and
+  //! repainted.
   void dataChanged();
+  //! The map's data was replaced as a whole (load, import, merge, clear): the overview image
+  //! is redrawn and linked maps refreshed; the caller rebuilds the picture.
+  void dataReplaced();
+  //! Takes From's objects, streets, counters and extent (a linked map's refresh).
+  void takeLinkedData(const TKorvane& From);
+  //! A street was added: the directory and its counter are passed to the linked maps
+  //! (the objects follow with the data change that used the street).
+  void streetsChanged();
+  //! Detaches the overview, the raster, the main map and the linked maps (destruction).
+  void releaseLinks();
   //! What the picture shows changed (options, background, filter): rebuild and repaint.
   void pictureChanged();
   //! Rebuilds the picture when it is due and repaints the window (overlay settings).

@@ -65,6 +65,7 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
   // The painter, the pipeline and the hit tester ask the control through this adapter.
   d->hosts.attach(*this);
+  d->streets.onStreetsChanged = [this] { streetsChanged(); };
 
   // The picture's bitmap takes the control's size; the work bitmap starts empty.
   d->view.setClientSize(ClientWidth(), ClientHeight());
@@ -83,6 +84,8 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
 TKorvane::~TKorvane()
 {
+  // The overview, the raster and the linked maps let go of this map first.
+  releaseLinks();
   // The built-in collection goes first, then the link to an external one.
   releaseIcons();
   d->blinkTimer.SetEnabled(false);
@@ -103,7 +106,11 @@ void TKorvane::viewChanged(ViewChange what)
   refreshWindow();
 }
 
-void TKorvane::dataChanged() { pictureChanged(); }
+void TKorvane::dataChanged()
+{
+  LinkRefreshData(false, true);
+  pictureChanged();
+}
 
 void TKorvane::pictureChanged()
 {
@@ -263,7 +270,8 @@ void TKorvane::MapClear()
   SetScale(100);
   d->fileName.clear();
   d->edit.TekObjectActive = false;
-  dataChanged();
+  dataReplaced();
+  pictureChanged();
 }
 
 Integer TKorvane::FindObjectID(Integer ID)

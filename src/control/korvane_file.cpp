@@ -86,6 +86,7 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   applyLoadedView(d->options.mpAllMapAfterLoad());
   d->settings.redrawNeeded = true;
   d->output.settings.SetCustomMashtab(d->header.Mashtab);  // the map's own scale for S_Custom
+  dataReplaced();
   AfterLoad();
 }
 
@@ -119,7 +120,8 @@ void TKorvane::MergeFromStream(Single DX, Single DY, TStream& Stream)
   d->header.Count = d->objects.Count();  // grows by the file's top-level count
 
   AfterLoad();
-  dataChanged();
+  dataReplaced();
+  pictureChanged();
 }
 
 // ---- saving ---------------------------------------------------------------------------------

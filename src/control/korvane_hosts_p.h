@@ -1,7 +1,8 @@
 // The painting, hit-testing and icon state of TKorvane::Parts (private to the TKorvane bodies):
 // MapHosts, the one adapter through which the map control answers the object painter
-// (PaintHost), the hit tester (HitTestHost), the paint pipeline (PipelineHost) and an
-// external icon collection it is linked to (TQelIconLink); the rebuild's switch and guards.
+// (PaintHost), the hit tester (HitTestHost), the paint pipeline (PipelineHost), an
+// external icon collection it is linked to (TQelIconLink) and its background raster
+// (TQelHugeBitmapLink); the rebuild's switch and guards.
 //
 // The subsystems never see TKorvane; each asks the adapter, which reads the control's
 // published state and fires its events.
@@ -17,12 +18,17 @@
 #include "view/hittest.h"
 #include "view/objectpainter.h"
 #include "view/paintpipeline.h"
+#include "view/raster/hugebitmap.h"
 
 namespace korvane {
 
 class TKorvane;
 
-class MapHosts final : public PaintHost, public HitTestHost, public PipelineHost, public TQelIconLink {
+class MapHosts final : public PaintHost,
+                       public HitTestHost,
+                       public PipelineHost,
+                       public TQelIconLink,
+                       public TQelHugeBitmapLink {
  public:
   //! The control answering; set by its constructor before anything is drawn or tested.
   void attach(TKorvane& map) { map_ = &map; }
@@ -53,7 +59,15 @@ class MapHosts final : public PaintHost, public HitTestHost, public PipelineHost
   [[nodiscard]] bool IsThumbnailGrid() const override { return false; }
   void DetachFromCollection(TQelIcon* collection) override;
 
+  // TQelHugeBitmapLink: the map as a user of its raster.
+  [[nodiscard]] QObject* LinkedComponent() override;
+  void RasterChanged() override;
+  void DetachFromRaster(TQelHugeBitmap* raster) override;
+
  private:
+  //! The raster's part of the window (korvane_raster.cpp).
+  void paintRaster(TQelHugeBitmap& raster, TCanvas& Canvas, const MapRect& Window);
+
   TKorvane* map_ = nullptr;
 };
 

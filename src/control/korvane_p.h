@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -100,6 +101,30 @@ struct OutputState {
   std::unique_ptr<QtPrintDevice> system;  //!< the system's printer, made on first use
 };
 
+class TSmallPreView;
+
+//! The overview window and the image drawn for it.
+struct OverviewState {
+  TSmallPreView* view = nullptr;  //!< not owned
+  TBitmap bitmap;                 //!< OverviewBitmap: the image without its frame
+};
+
+//! What a linked map keeps aside of its own while it shows its main map's data.
+struct OwnMapData {
+  TQelMapList objects;
+  std::vector<MapStreet> streets;
+  TQelMapHeader header;
+  MapExtent extent;
+};
+
+//! The main map and the maps linked to this one (neither owned).
+struct LinkState {
+  TKorvane* main = nullptr;
+  std::vector<TKorvane*> linked;
+  std::optional<OwnMapData> own;  //!< held while the map is linked
+  bool inRefresh = false;         //!< InLinkRefresh
+};
+
 struct TKorvane::Parts {
   // Options and what the control owns beside them.
   tQelMapOptions options;
@@ -148,6 +173,9 @@ struct TKorvane::Parts {
 
   // Printing and export.
   OutputState output;
+  // The overview window and the maps linked with this one.
+  OverviewState overview;
+  LinkState links;
 };
 
 //! The header's count, never beyond the list (they are kept equal; this guards the reads).

@@ -50,7 +50,8 @@ void MapHosts::PaintBackgroundLayer(TCanvas& Canvas, const MapRect& Window)
   // The host's hook replaces the raster.
   if (map_->OnPaintBackground)
     map_->OnPaintBackground(Canvas, Window.X1, Window.Y1, Window.X2, Window.Y2);
-
+  else if (TQelHugeBitmap* raster = map_->ScanMap())
+    paintRaster(*raster, Canvas, Window);
 }
 
 void MapHosts::DetachFromCollection(TQelIcon* /*collection*/) { map_->SetQelMapIcon(nullptr); }
@@ -211,11 +212,10 @@ void TKorvane::EnablePaint()
 {
   d->paint.enabled = true;
   refreshWindow();
+  LinkRefreshData(false, true);
 }
 
 bool TKorvane::PaintEnabled() const { return d->paint.enabled; }
-
-TQelHugeBitmap* TKorvane::ScanMap() const { return d->scanMap; }
 
 
 // ---- object painting forwards ---------------------------------------------------------------------

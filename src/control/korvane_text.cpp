@@ -31,7 +31,8 @@ void TKorvane::ImportFromText(const QString& FileName)
   d->progressCounter = content.objects.Count();
   takeMapContent(content);
   applyLoadedView(false);
-  dataChanged();
+  dataReplaced();
+  pictureChanged();
   AfterLoad();
 }
 

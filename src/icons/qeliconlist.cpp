@@ -71,6 +71,10 @@ void TQelIconList::LoadFromStream(TStream& stream)
   std::vector<TIconRecordMem> icons;
   // A Version other than 1 is no error: the library is empty, with the header as read.
   if (version == iconlib::kVersion) {
+    // A negative count would read as an empty library, and saving it would lose the icons.
+    if (count < 0)
+      throw EReadError("Icon library: the header at offset " + std::to_string(headerAt) +
+                       " gives a negative icon count (" + std::to_string(count) + ")");
     // The count comes from the file: nothing is reserved for it, and each entry is checked
     // against what the stream still holds before its bytes are allocated.
     for (Integer i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 // mapfile: reading and writing the binary map file, field by field and little-endian.
 #include "model/mapfile.h"
+#include "model/textmeasure.h"
 
 #include <algorithm>
 #include <bit>
@@ -291,12 +292,13 @@ class EntryReader {
     // A group's box computation recurses into its members, so members are left to the
     // top-level entry rather than computed once per level above them.
     if (depth == 0)
-      RaschetMapObject(obj, options_.canvas, options_.fonts);
+      RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
     into.AddObjectMem(std::move(obj));
   }
 
   Source& src_;
   const MapReadOptions& options_;
+  TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
 };
 
@@ -671,7 +673,9 @@ void WriteMapFile(TStream& s, const TQelMapHeader& header, std::span<const MapSt
 
 SafeFileStream::SafeFileStream(const QString& fileName) : file_(fileName)
 {
-  if (!file_.open(QIODevice::WriteOnly))
+  // Unbuffered: the writers pass whole blocks, and a refused write reports the system's
+  // reason at once instead of at a later flush that loses it.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " +
                         file_.errorString().toStdString());
 }
@@ -685,11 +689,12 @@ Integer SafeFileStream::Write(const void* buffer, Integer count)
 {
   if (count <= 0)
     return 0;
-  const qint64 n = file_.write(static_cast<const char*>(buffer), count);
-  if (n <= 0)
-    return 0;
+  // A write the system refuses (a full disk, a quota) is reported here with its reason;
+  // the generic "Stream write error" of WriteBuffer would not say what happened.
+  if (!WriteAll(file_, static_cast<const char*>(buffer), count))
+    RaiseNotSaved(file_.fileName(), file_);
   size_ = std::max<int64>(size_, file_.pos());
-  return static_cast<Integer>(n);
+  return count;
 }
 
 int64 SafeFileStream::Seek(int64 offset, TSeekOrigin origin)
@@ -721,13 +726,8 @@ void SafeFileStream::SetSize(int64 newSize)
 void SafeFileStream::commit()
 {
   // The temporary file goes with this stream when the caller unwinds.
-  if (!CommitWhole(file_, size_)) {
-    const QString reason = file_.error() != QFileDevice::NoError
-                               ? file_.errorString()
-                               : QStringLiteral("The file system took only part of it.");
-    throw EWriteError("Cannot save file \"" + file_.fileName().toStdString() + "\". " +
-                      reason.toStdString());
-  }
+  if (!CommitWhole(file_, size_))
+    RaiseNotSaved(file_.fileName(), file_);
 }
 
 void SaveMapFile(const QString& path, const TQelMapHeader& header,

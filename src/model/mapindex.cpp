@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include "model/maplist.h"
 
@@ -14,12 +20,103 @@ namespace {
 // A cell rectangle that covers no cell.
 constexpr TRect kNoCells{0, 0, -1, -1};
 
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using BValue = std::pair<BBox, std::uint32_t>;  // box and slot
+using BTree = bgi::rtree<BValue, bgi::rstar<16, 4>>;
+
+constexpr Integer kFreeSlot = std::numeric_limits<Integer>::min();
+
+// Infinities pinned to the float range, so that the tree's centre and area arithmetic
+// never meets inf - inf; comparisons against finite values stay the same.
+float pinned(float v)
+{
+  constexpr float m = std::numeric_limits<float>::max();
+  return v > m ? m : (v < -m ? -m : v);
+}
+
+// The bounds of the four corners; false for a NaN corner.
+bool boxOf(const TQELMapObjectMem& o, BBox& b)
+{
+  const Single xs[4] = {o.X, o.X1, o.X2, o.X3};
+  const Single ys[4] = {o.Y, o.Y1, o.Y2, o.Y3};
+  for (int i = 0; i < 4; ++i)
+    if (std::isnan(xs[i]) || std::isnan(ys[i]))
+      return false;
+  const auto [minX, maxX] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
+  const auto [minY, maxY] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+  b = BBox(BPoint(pinned(minX), pinned(minY)), BPoint(pinned(maxX), pinned(maxY)));
+  return true;
+}
+
+// Ascending and each once. Large answers are sorted by marking positions, in linear time.
+void sortUnique(std::vector<Integer>& v)
+{
+  if (v.size() >= 4096) {
+    Integer lo = v[0], hi = v[0];
+    for (Integer p : v) {
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    const std::int64_t span = std::int64_t(hi) - lo + 1;
+    if (span <= std::int64_t(v.size()) * 16) {
+      std::vector<std::uint8_t> mark(std::size_t(span), 0);
+      for (Integer p : v)
+        mark[std::size_t(std::int64_t(p) - lo)] = 1;
+      v.clear();
+      for (std::int64_t i = 0; i < span; ++i)
+        if (mark[std::size_t(i)])
+          v.push_back(Integer(lo + i));
+      return;
+    }
+  }
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
 }  // namespace
 
-TQelMapIndex::TQelMapIndex(const TQelMapList& List) : list_(List)
+// The R-trees: one over the boxes of every entered object but the notes, one over the
+// notes. A tree value names a slot; the slot holds the position, which the position
+// shifts change in place, so no tree value ever moves.
+struct TQelMapIndex::Fast {
+  BTree tree;
+  BTree notes;
+  std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
+  std::vector<BBox> box;           //!< slot -> its box
+  std::vector<std::uint8_t> note;  //!< slot -> held by `notes`
+  std::vector<std::uint32_t> freeSlots;
+  std::vector<Integer> unplaced;   //!< positions entered with a NaN corner
+
+  void clear()
+  {
+    tree.clear();
+    notes.clear();
+    std::vector<Integer>().swap(pos);
+    std::vector<BBox>().swap(box);
+    std::vector<std::uint8_t>().swap(note);
+    std::vector<std::uint32_t>().swap(freeSlots);
+    std::vector<Integer>().swap(unplaced);
+  }
+  template <class F>
+  void forEachPosition(F&& f)
+  {
+    for (Integer& p : pos)
+      if (p != kFreeSlot)
+        f(p);
+    for (Integer& p : unplaced)
+      f(p);
+  }
+};
+
+TQelMapIndex::TQelMapIndex(const TQelMapList& List) : list_(List), fast_(std::make_unique<Fast>())
 {
   Remap(1000, 1000);
 }
+
+TQelMapIndex::~TQelMapIndex() = default;
 
 Integer TQelMapIndex::cellOf(Single v, Integer size, Integer offset, Integer count)
 {
@@ -61,12 +158,33 @@ TRect TQelMapIndex::cellRect(Integer Index) const
                std::min(ColumnOf(maxX), columns_ - 1), std::min(RowOf(maxY), rows_ - 1)};
 }
 
+bool TQelMapIndex::whollyInside(Integer Index) const
+{
+  const TQELMapObjectMem& o = list_[Index];
+  const Single xs[4] = {o.X, o.X1, o.X2, o.X3};
+  const Single ys[4] = {o.Y, o.Y1, o.Y2, o.Y3};
+  for (int i = 0; i < 4; ++i)
+    if (std::isnan(xs[i]) || std::isnan(ys[i]))
+      return false;
+  const auto [minX, maxX] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
+  const auto [minY, maxY] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+  return ColumnOf(minX) >= 0 && RowOf(minY) >= 0 && ColumnOf(maxX) <= columns_ - 1 && RowOf(maxY) <= rows_ - 1;
+}
+
+void TQelMapIndex::addOverflow(Integer Index)
+{
+  if (std::find(overflow_.begin(), overflow_.end(), Index) == overflow_.end())
+    overflow_.push_back(Index);
+}
+
 template <class F>
 void TQelMapIndex::forEachItem(F&& f)
 {
   for (Cell& c : cells_)
     for (Integer& v : c)
       f(v);
+  for (Integer& v : overflow_)
+    f(v);
 }
 
 void TQelMapIndex::SetActive(bool Value)
@@ -85,6 +203,8 @@ void TQelMapIndex::ClearIndex()
   for (Cell& c : cells_)
     Cell().swap(c);
   std::vector<Integer>().swap(result_);
+  std::vector<Integer>().swap(overflow_);
+  fast_->clear();
 }
 
 void TQelMapIndex::Reindex()
@@ -101,6 +221,8 @@ void TQelMapIndex::Reindex()
   for (Integer p = 0; p < n; ++p) {
     const TRect r = cellRect(p);
     rects[std::size_t(p)] = r;
+    if (!whollyInside(p))
+      overflow_.push_back(p);
     for (Integer c = r.Left; c <= r.Right; ++c)
       for (Integer row = r.Top; row <= r.Bottom; ++row)
         ++sizes[std::size_t(c) * std::size_t(rows_) + std::size_t(row)];
@@ -113,6 +235,7 @@ void TQelMapIndex::Reindex()
       for (Integer row = r.Top; row <= r.Bottom; ++row)
         cell(c, row).push_back(p);
   }
+  fastBuild();
 }
 
 void TQelMapIndex::AddObject(Integer Index)
@@ -123,6 +246,9 @@ void TQelMapIndex::AddObject(Integer Index)
   for (Integer c = r.Left; c <= r.Right; ++c)
     for (Integer row = r.Top; row <= r.Bottom; ++row)
       AddKletka(c, row, Index);
+  if (!whollyInside(Index))
+    addOverflow(Index);
+  fastAdd(Index);
 }
 
 void TQelMapIndex::DelObject(const TRect& Rect, Integer Index)
@@ -137,6 +263,10 @@ void TQelMapIndex::DelObject(const TRect& Rect, Integer Index)
   for (Integer c = left; c <= right; ++c)
     for (Integer row = top; row <= bottom; ++row)
       DelKletka(c, row, Index);
+  const auto it = std::find(overflow_.begin(), overflow_.end(), Index);
+  if (it != overflow_.end())
+    overflow_.erase(it);
+  fastDel(Index);
 }
 
 void TQelMapIndex::GetRect(Integer Index, TRect& Rect) const
@@ -166,7 +296,9 @@ void TQelMapIndex::GetObjects(Single X1, Single Y1, Single X2, Single Y2)
   right = std::min(right + 1, columns_ - 1);
   bottom = std::min(bottom + 1, rows_ - 1);
 
-  std::size_t total = 0;
+  // Objects the grid cannot hold whole (beyond the square, or without a box) are candidates
+  // of every query: the cells alone would lose them.
+  std::size_t total = overflow_.size();
   for (Integer c = left; c <= right; ++c)
     for (Integer row = top; row <= bottom; ++row)
       total += cell(c, row).size();
@@ -184,6 +316,7 @@ void TQelMapIndex::GetObjects(Single X1, Single Y1, Single X2, Single Y2)
       const Cell& k = cell(c, row);
       result_.insert(result_.end(), k.begin(), k.end());
     }
+  result_.insert(result_.end(), overflow_.begin(), overflow_.end());
   if (result_.size() >= 2)
     std::sort(result_.begin(), result_.end());
 }
@@ -201,6 +334,13 @@ bool TQelMapIndex::countInto(Integer left, Integer top, Integer right, Integer b
         }
         ++repeats_[std::size_t(p)];
       }
+  for (Integer p : overflow_) {
+    if (p < 0 || p >= positions) {
+      result_.clear();
+      return false;
+    }
+    ++repeats_[std::size_t(p)];
+  }
   result_.reserve(total);
   for (Integer p = 0; p < positions; ++p)
     result_.insert(result_.end(), std::size_t(repeats_[std::size_t(p)]), p);
@@ -211,30 +351,36 @@ void TQelMapIndex::IncFrom(Integer N)
 {
   if (!active_)
     return;
-  forEachItem([N](Integer& v) {
+  const auto shift = [N](Integer& v) {
     if (v >= N)
       ++v;
-  });
+  };
+  forEachItem(shift);
+  fast_->forEachPosition(shift);
 }
 
 void TQelMapIndex::DecFrom(Integer N)
 {
   if (!active_)
     return;
-  forEachItem([N](Integer& v) {
+  const auto shift = [N](Integer& v) {
     if (v >= N)
       --v;
-  });
+  };
+  forEachItem(shift);
+  fast_->forEachPosition(shift);
 }
 
 void TQelMapIndex::Renum(Integer Old, Integer New)
 {
   if (!active_)
     return;
-  forEachItem([Old, New](Integer& v) {
+  const auto renum = [Old, New](Integer& v) {
     if (v == Old)
       v = New;
-  });
+  };
+  forEachItem(renum);
+  fast_->forEachPosition(renum);
 }
 
 void TQelMapIndex::rebuildGrid()
@@ -286,6 +432,150 @@ void TQelMapIndex::DelKletka(Integer Column, Integer Row, Integer Index)
   const auto it = std::find(k.begin(), k.end(), Index);
   if (it != k.end())
     k.erase(it);
+}
+
+// ---- the fast candidate path ------------------------------------------------------------------
+
+void TQelMapIndex::fastBuild()
+{
+  Fast& f = *fast_;
+  f.clear();
+  const Integer n = list_.Count();
+  f.pos.resize(std::size_t(n), kFreeSlot);
+  f.box.resize(std::size_t(n));
+  f.note.resize(std::size_t(n), 0);
+  std::vector<BValue> shapes, notes;
+  shapes.reserve(std::size_t(n));
+  for (Integer p = 0; p < n; ++p) {
+    const std::uint32_t slot = std::uint32_t(p);
+    BBox& b = f.box[slot];
+    if (!boxOf(list_[p], b)) {
+      f.unplaced.push_back(p);
+      f.freeSlots.push_back(slot);
+      continue;
+    }
+    f.pos[slot] = p;
+    f.note[slot] = list_[p].Tag == okZametka;
+    (f.note[slot] ? notes : shapes).emplace_back(b, slot);
+  }
+  std::reverse(f.freeSlots.begin(), f.freeSlots.end());
+  // The range constructors pack the trees in bulk.
+  BTree(shapes.begin(), shapes.end()).swap(f.tree);
+  BTree(notes.begin(), notes.end()).swap(f.notes);
+}
+
+void TQelMapIndex::fastAdd(Integer Index)
+{
+  Fast& f = *fast_;
+  BBox b;
+  if (!boxOf(list_[Index], b)) {
+    if (std::find(f.unplaced.begin(), f.unplaced.end(), Index) == f.unplaced.end())
+      f.unplaced.push_back(Index);
+    return;
+  }
+  std::uint32_t slot;
+  if (!f.freeSlots.empty()) {
+    slot = f.freeSlots.back();
+    f.freeSlots.pop_back();
+  } else {
+    slot = std::uint32_t(f.pos.size());
+    f.pos.push_back(kFreeSlot);
+    f.box.emplace_back();
+    f.note.push_back(0);
+  }
+  // A position entered twice (AddObject repeated) holds two slots; answers are unique
+  // anyway, and removal takes every slot of the position.
+  f.pos[slot] = Index;
+  f.box[slot] = b;
+  f.note[slot] = list_[Index].Tag == okZametka;
+  (f.note[slot] ? f.notes : f.tree).insert(BValue(b, slot));
+}
+
+void TQelMapIndex::fastDel(Integer Index)
+{
+  Fast& f = *fast_;
+  for (std::size_t s = 0; s < f.pos.size(); ++s) {
+    if (f.pos[s] != Index)
+      continue;
+    (f.note[s] ? f.notes : f.tree).remove(BValue(f.box[s], std::uint32_t(s)));
+    f.pos[s] = kFreeSlot;
+    f.freeSlots.push_back(std::uint32_t(s));
+  }
+  const auto it = std::find(f.unplaced.begin(), f.unplaced.end(), Index);
+  if (it != f.unplaced.end())
+    f.unplaced.erase(it);
+}
+
+void TQelMapIndex::Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes) const
+{
+  Out.clear();
+  if (!active_ || std::isnan(X1) || std::isnan(Y1) || std::isnan(X2) || std::isnan(Y2))
+    return;
+  const Fast& f = *fast_;
+  const BBox q(BPoint(pinned(std::min(X1, X2)), pinned(std::min(Y1, Y2))),
+               BPoint(pinned(std::max(X1, X2)), pinned(std::max(Y1, Y2))));
+  const auto collect = boost::make_function_output_iterator(
+      [&Out, &f](const BValue& v) { Out.push_back(f.pos[v.second]); });
+  f.tree.query(bgi::intersects(q), collect);
+  if (Notes)
+    f.notes.query(bgi::intersects(q), collect);
+  Out.insert(Out.end(), f.unplaced.begin(), f.unplaced.end());
+  sortUnique(Out);
+}
+
+bool TQelMapIndex::queryBlock(Single X1, Single Y1, Single X2, Single Y2, TRect& Block) const
+{
+  if (std::isnan(X1) || std::isnan(Y1) || std::isnan(X2) || std::isnan(Y2))
+    return false;
+  Integer left = ColumnOf(X1), top = RowOf(Y1);
+  Integer right = ColumnOf(X2), bottom = RowOf(Y2);
+  if (top > bottom)
+    std::swap(top, bottom);
+  if (left > right)
+    std::swap(left, right);
+  Block = {std::max(left - 1, 0), std::max(top - 1, 0), std::min(right + 1, columns_ - 1),
+           std::min(bottom + 1, rows_ - 1)};
+  return true;
+}
+
+TRect TQelMapIndex::cellsOfBox(Single minX, Single minY, Single maxX, Single maxY) const
+{
+  return TRect{std::max(ColumnOf(minX), 0), std::max(RowOf(minY), 0), std::min(ColumnOf(maxX), columns_ - 1),
+               std::min(RowOf(maxY), rows_ - 1)};
+}
+
+void TQelMapIndex::NoteCandidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out) const
+{
+  Out.clear();
+  TRect block;
+  if (!active_ || !queryBlock(X1, Y1, X2, Y2, block))
+    return;
+  const Fast& f = *fast_;
+  // Notes reaching beyond the square (or without a box) are in every grid answer.
+  for (const Integer p : overflow_)
+    if (p >= 0 && p < list_.Count() && list_[p].Tag == okZametka)
+      Out.push_back(p);
+  for (const Integer p : f.unplaced)
+    if (p >= 0 && p < list_.Count() && list_[p].Tag == okZametka)
+      Out.push_back(p);
+  if (block.Left <= block.Right && block.Top <= block.Bottom) {
+    // The block's map rectangle, a cell wider on every side than its rounding needs; the
+    // cell test below then keeps exactly the notes of the block's cells.
+    const double x1 = (double(block.Left) - offsetX_ - 1.5) * sizeX_;
+    const double x2 = (double(block.Right) - offsetX_ + 1.5) * sizeX_;
+    const double y1 = (double(block.Top) - offsetY_ - 1.5) * sizeY_;
+    const double y2 = (double(block.Bottom) - offsetY_ + 1.5) * sizeY_;
+    const BBox q{BPoint{float(x1), float(y1)}, BPoint{float(x2), float(y2)}};
+    f.notes.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
+                    const BBox& b = v.first;
+                    const TRect r = cellsOfBox(b.min_corner().get<0>(), b.min_corner().get<1>(),
+                                               b.max_corner().get<0>(), b.max_corner().get<1>());
+                    if (r.Left <= block.Right && r.Right >= block.Left && r.Top <= block.Bottom &&
+                        r.Bottom >= block.Top)
+                      Out.push_back(f.pos[v.second]);
+                  }));
+  }
+  sortUnique(Out);
 }
 
 std::span<const Integer> TQelMapIndex::Kletka(Integer Column, Integer Row) const

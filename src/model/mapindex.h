@@ -14,6 +14,7 @@
 // AddObject(p). While inactive every operation except the size changes does nothing.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,7 @@ class TQelMapIndex {
   //! Indexes `List` (not owned; it must outlive the index). Starts inactive with a
   //! 128000-unit square of 1000 x 1000 cells.
   explicit TQelMapIndex(const TQelMapList& List);
+  ~TQelMapIndex();
 
   TQelMapIndex(const TQelMapIndex&) = delete;
   TQelMapIndex& operator=(const TQelMapIndex&) = delete;
@@ -46,9 +48,13 @@ class TQelMapIndex {
   [[nodiscard]] Integer OffsetX() const { return offsetX_; }
   [[nodiscard]] Integer OffsetY() const { return offsetY_; }
   //! The answer of the last GetObjects: ascending, an object met in several cells
-  //! repeated once per cell, the repeats adjacent.
+  //! repeated once per cell, the repeats adjacent. Objects not wholly inside the covered
+  //! square (or with a NaN corner) are part of every answer, once more than their cells.
   [[nodiscard]] Integer ResultCount() const { return static_cast<Integer>(result_.size()); }
   [[nodiscard]] const std::vector<Integer>& Result() const { return result_; }
+  //! The positions entered whose box is not wholly inside the covered square (or has a
+  //! NaN corner), in no particular order.
+  [[nodiscard]] std::span<const Integer> Overflow() const { return overflow_; }
 
   //! Switching on rebuilds from the list; switching off empties the cells.
   void SetActive(bool Value);
@@ -69,6 +75,18 @@ class TQelMapIndex {
   //! one cell on every side. Candidates are not tested against the rectangle. While
   //! inactive the previous result stays.
   void GetObjects(Single X1, Single Y1, Single X2, Single Y2);
+
+  //! The fast candidate query, from a packed R-tree over the boxes (the bounds of the four
+  //! corners) that is built with the grid and kept in step by the same calls. Out gets, in
+  //! ascending order and each once, every entered position whose box meets the closed
+  //! rectangle (corners in any order), and every position whose box has a NaN corner.
+  //! With Notes false, notes (okZametka) are left out. Empty while inactive and for a NaN
+  //! rectangle. The cells and Result are not touched.
+  void Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes = true) const;
+  //! The notes among what GetObjects(X1, Y1, X2, Y2) answers, ascending, each once, from the
+  //! same R-tree: a note is hit by its picture, not by its box, so a point search must take
+  //! the notes of the grid's widened block to answer what the grid answers.
+  void NoteCandidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out) const;
 
   //! Adds 1 to every stored position >= N (an object was inserted at N).
   void IncFrom(Integer N);
@@ -117,6 +135,16 @@ class TQelMapIndex {
     return Column >= 0 && Column < columns_ && Row >= 0 && Row < rows_;
   }
   void rebuildGrid();
+  //! True when the box of the record at `Index` lies wholly inside the covered square.
+  [[nodiscard]] bool whollyInside(Integer Index) const;
+  void addOverflow(Integer Index);
+  //! The cell rectangle of a box (clamped to the grid as cellRect does).
+  [[nodiscard]] TRect cellsOfBox(Single minX, Single minY, Single maxX, Single maxY) const;
+  //! The cell block GetObjects reads for a rectangle; false for a NaN corner.
+  [[nodiscard]] bool queryBlock(Single X1, Single Y1, Single X2, Single Y2, TRect& Block) const;
+  void fastBuild();
+  void fastAdd(Integer Index);
+  void fastDel(Integer Index);
   template <class F>
   void forEachItem(F&& f);
 
@@ -135,7 +163,13 @@ class TQelMapIndex {
 
   std::vector<Cell> cells_;  //!< column-major: column * Rows + row
   std::vector<Integer> result_;
+  //! Positions whose box reaches beyond the square or has a NaN corner, in no order: the
+  //! cells keep what part of them they can, and every GetObjects answers them.
+  std::vector<Integer> overflow_;
   std::vector<Integer> repeats_;  //!< per list position, for answers covering much of the map
+
+  struct Fast;
+  std::unique_ptr<Fast> fast_;  //!< the R-trees behind Candidates and NoteCandidates
 };
 
 }  // namespace korvane

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "model/maplist.h"
+#include "model/textmeasure.h"
 #include "platform/canvas.h"
 #include "geometry/geometry.h"
 
@@ -134,26 +137,44 @@ void setBox(TQELMapObjectMem& Obj, Single minX, Single minY, Single maxX, Single
 
 // Corners of a text label: the extent measured with a font of Size*10 pixels, divided by 10,
 // laid out from the anchor and turned about it by Angle tenths of a degree.
-void measureText(TQELMapObjectMem& Obj, TCanvas& canvas, const TextMeasureFonts& fonts)
+// The extent of the label at ten times its size, from the cache when one is given.
+TSize labelExtent(const TQELMapText& text, TCanvas& canvas, const TextMeasureFonts& fonts, TextExtentCache* cache)
 {
-  TQELMapText text;
-  DetailGetText(Obj, text);
-
   const AnsiString& face = text.Font == 1 ? fonts.FontSystem1 : fonts.FontSystem;
+  // Size comes from files; keep the pixel height inside Integer.
+  const auto height = static_cast<Integer>(std::clamp<std::int64_t>(
+      -std::int64_t(text.Size) * 10, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+  std::string key;
+  if (cache) {
+    // Everything the measurement reads: the surface, the face, the height and the text.
+    key.reserve(face.size() + text.Text.size() + 32);
+    key.append(std::to_string(reinterpret_cast<std::uintptr_t>(&canvas))).push_back('\x01');
+    key.append(face).push_back('\x01');
+    key.append(std::to_string(height)).push_back('\x01');
+    key.append(text.Text);
+    if (const TSize* known = cache->find(key))
+      return *known;
+  }
   canvas.Font.SetName(face);
   TLogFont lf = canvas.Font.GetDescription();
   lf.FaceName = face;
-  // Size comes from files; keep the pixel height inside Integer.
-  const auto height = std::clamp<std::int64_t>(-std::int64_t(text.Size) * 10,
-                                               std::numeric_limits<Integer>::min(),
-                                               std::numeric_limits<Integer>::max());
-  lf.Height = static_cast<Integer>(height);
+  lf.Height = height;
   lf.Escapement = 0;
   lf.Orientation = 0;
   lf.Weight = 400;
   canvas.Font.SetDescription(lf);
-
   const TSize extent = canvas.TextExtent(text.Text);
+  if (cache)
+    cache->store(std::move(key), extent);
+  return extent;
+}
+
+void measureText(TQELMapObjectMem& Obj, TCanvas& canvas, const TextMeasureFonts& fonts, TextExtentCache* cache)
+{
+  TQELMapText text;
+  DetailGetText(Obj, text);
+
+  const TSize extent = labelExtent(text, canvas, fonts, cache);
   const Integer width = Div(extent.cx, 10);
   const Integer high = Div(extent.cy, 10);
 
@@ -406,7 +427,9 @@ void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka, bool
 
 // ---- box --------------------------------------------------------------------------------
 
-void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fonts)
+namespace {
+
+void raschet(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fonts, TextExtentCache* cache)
 {
   const auto w = static_cast<Single>(Obj.Pen.Width / 2.0);
   switch (Obj.Tag) {
@@ -428,7 +451,7 @@ void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureF
     }
     case okText:
       if (canvas && Obj.Detail && Obj.Detail->size() >= std::size_t(kTextBlockHeader))
-        measureText(Obj, *canvas, fonts);
+        measureText(Obj, *canvas, fonts, cache);
       return;
     case okZametka: {
       if (!Obj.Detail || Obj.Detail->size() < kNoteY + 4)
@@ -444,7 +467,7 @@ void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureF
         return;
       PointRange r;
       for (TQELMapObjectMem& m : *Obj.Members) {
-        RaschetMapObject(m, canvas, fonts);
+        raschet(m, canvas, fonts, cache);
         r.add(m.X, m.Y);
         r.add(m.X1, m.Y1);
         r.add(m.X2, m.Y2);
@@ -457,6 +480,18 @@ void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureF
       // Bitmaps (and unknown kinds) have no box of their own.
       return;
   }
+}
+
+}  // namespace
+
+void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fonts)
+{
+  raschet(Obj, canvas, fonts, nullptr);
+}
+
+void RaschetMapObject(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fonts, TextExtentCache& Cache)
+{
+  raschet(Obj, canvas, fonts, &Cache);
 }
 
 }  // namespace korvane

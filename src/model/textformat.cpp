@@ -273,7 +273,8 @@ class LineReader {
 class TextReader {
  public:
   TextReader(TStream& s, const TextImportOptions& options)
-      : in_(s), options_(options), fileSize_(std::max<int64>(0, s.Size() - s.Position()))
+      : in_(s), options_(options), fileSize_(std::max<int64>(0, s.Size() - s.Position())),
+        paddingLeft_(fileSize_)
   {
     in_.onTooLong = [this](int64 line, const AnsiString& start) {
       fail(line, "line is longer than " + std::to_string(kMaxTextLineLength) + " bytes: " + quoteText(start),
@@ -667,11 +668,13 @@ class TextReader {
       }
     }
     // Vertices without a line stay at (0, 0). Filling is bounded by the input, as a
-    // COUNT alone must not make the reader allocate: at most one vertex per byte of file.
+    // COUNT alone must not make the reader allocate: the whole file may pad at most one
+    // vertex per byte of it, shared by all its objects, so memory stays linear in the input.
     const std::size_t missing = count - vertices.size();
-    if (missing > std::size_t(fileSize_))
+    if (missing > std::size_t(paddingLeft_))
       fail(in_.number(), "COUNT=" + std::to_string(count) + " but the block gives " +
                              std::to_string(vertices.size()) + " vertices", "");
+    paddingLeft_ -= int64(missing);
     obj.Detail.reset();
     if (count == 0)
       return;
@@ -741,6 +744,7 @@ class TextReader {
   AnsiString line_;  //!< the line needLine read last
   const TextImportOptions& options_;
   const int64 fileSize_;
+  int64 paddingLeft_;  //!< vertices without a line the rest of the file may still add
   std::set<AnsiString> streetNames_;  //!< upper-cased names seen so far
 };
 

@@ -168,23 +168,83 @@ QString AnsiToUnicode(const AnsiString& s)
   return r;
 }
 
-AnsiString UnicodeToAnsi(const QString& s)
+namespace {
+
+//! The byte of a character the code page holds; -1 when it holds none.
+int byteOf(char16_t c)
+{
+  if (c < 0x80)
+    return int(c);
+  const auto* hit = std::lower_bound(kReverse.begin(), kReverse.end(), c,
+                                     [](const CodePoint& p, char16_t u) { return p.unicode < u; });
+  return hit != kReverse.end() && hit->unicode == c ? int(hit->byte) : -1;
+}
+
+//! Letters spelt with two Latin letters, and letters with a stroke or bar that Unicode does
+//! not decompose into base letter and mark.
+struct Spelling {
+  char16_t c;
+  const char* ascii;
+};
+constexpr std::array<Spelling, 24> kSpellings{{
+    {0x00C6, "AE"}, {0x00D0, "D"},  {0x00D8, "O"},  {0x00DE, "TH"}, {0x00DF, "ss"},
+    {0x00E6, "ae"}, {0x00F0, "d"},  {0x00F8, "o"},  {0x00FE, "th"}, {0x0110, "D"},
+    {0x0111, "d"},  {0x0126, "H"},  {0x0127, "h"},  {0x0131, "i"},  {0x0141, "L"},
+    {0x0142, "l"},  {0x0152, "OE"}, {0x0153, "oe"}, {0x0166, "T"},  {0x0167, "t"},
+    {0x0180, "b"},  {0x01B6, "z"},  {0x0268, "i"},  {0x1E9E, "SS"},
+}};
+
+//! Appends the transliteration of c, a BMP character the code page lacks.
+void transliterate(char16_t c, AnsiString& out)
+{
+  for (const Spelling& s : kSpellings)
+    if (s.c == c) {
+      out += s.ascii;
+      return;
+    }
+  // A letter with diacritics decomposes canonically into its base letter first.
+  char32_t base = c;
+  for (int depth = 0; depth < 4 && QChar::decompositionTag(base) == QChar::Canonical; ++depth) {
+    const QString parts = QChar::decomposition(base);
+    if (parts.isEmpty() || parts[0].isSurrogate())
+      break;
+    base = parts[0].unicode();
+    if (const int b = byteOf(char16_t(base)); b >= 0 && QChar::isLetter(base)) {
+      out.push_back(static_cast<char>(b));
+      return;
+    }
+  }
+  out.push_back('?');
+}
+
+}  // namespace
+
+AnsiString UnicodeToAnsi(const QString& s, int& replaced)
 {
   AnsiString r;
   r.reserve(std::size_t(s.size()));
   for (qsizetype i = 0; i < s.size(); ++i) {
     const char16_t c = s[i].unicode();
-    if (c < 0x80) {
-      r.push_back(static_cast<char>(c));
+    if (const int b = byteOf(c); b >= 0) {
+      r.push_back(static_cast<char>(b));
       continue;
     }
-    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-      ++i;  // a character outside the BMP is one unmappable character
-    const auto* hit = std::lower_bound(kReverse.begin(), kReverse.end(), c,
-                                       [](const CodePoint& p, char16_t u) { return p.unicode < u; });
-    r.push_back(hit != kReverse.end() && hit->unicode == c ? static_cast<char>(hit->byte) : '?');
+    ++replaced;
+    if (QChar::isSurrogate(c)) {
+      if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        ++i;  // a character outside the BMP is one unmappable character
+      r.push_back('?');
+    } else {
+      transliterate(c, r);
+    }
   }
   return r;
+}
+
+AnsiString UnicodeToAnsi(const QString& s)
+{
+  int replaced = 0;
+  return UnicodeToAnsi(s, replaced);
 }
 
 AnsiString FromUtf8(std::string_view utf8)

@@ -24,14 +24,26 @@ using AnsiString = std::string;
 
 // ---- code page ---------------------------------------------------------------------------
 // The byte 0x98 has no character in Windows-1251; it converts to U+0098 and back, so every
-// one of the 256 byte values survives a round trip through QString. Characters that the code
-// page cannot hold (including the other C1 controls U+0080..U+009F and anything outside the
-// BMP) become '?'.
+// one of the 256 byte values survives a round trip through QString.
+//
+// Characters the code page cannot hold are transliterated by one rule, the same for every
+// text that enters a map (tool arguments, dialogs, imports), so that a name searched as it is
+// spelt elsewhere finds what an import stored:
+//   1. ß becomes "ss" (ẞ "SS"), æ "ae", œ "oe", þ "th" (their capitals "AE", "OE", "TH");
+//   2. a letter with diacritics becomes its base letter: é è ê ë -> e, ç -> c, ő -> o, also
+//      the letters whose stroke or bar Unicode does not decompose (ø ł đ ħ ŧ ı and their
+//      capitals), and likewise for other scripts whose base letter the code page holds
+//      (ѐ -> е, ѝ -> и);
+//   3. anything else (other scripts, signs, C1 controls U+0080..U+009F other than U+0098,
+//      lone surrogates, characters outside the BMP) becomes '?'.
 
 //! Windows-1251 bytes to Unicode.
 [[nodiscard]] QString AnsiToUnicode(const AnsiString& s);
-//! Unicode to Windows-1251 bytes; characters outside the code page become '?'.
+//! Unicode to Windows-1251 bytes, transliterating as described above.
 [[nodiscard]] AnsiString UnicodeToAnsi(const QString& s);
+//! UnicodeToAnsi, adding to `replaced` the number of characters that were transliterated or
+//! became '?' (an import counts the names it could not store as they are).
+[[nodiscard]] AnsiString UnicodeToAnsi(const QString& s, int& replaced);
 //! UTF-8 text (a source literal) to Windows-1251 bytes.
 [[nodiscard]] AnsiString FromUtf8(std::string_view utf8);
 //! Windows-1251 bytes to UTF-8, for messages and logs.

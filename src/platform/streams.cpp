@@ -9,6 +9,15 @@
 #include <algorithm>
 #include <cstring>
 
+// The library's own resources (resources/*.qrc). A static library's linker keeps only the
+// objects something refers to, and nothing refers to the compiled resource data: this call
+// does, and registers it before the first resource is read. Registering twice is harmless.
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void initLibraryResources()
+{
+  Q_INIT_RESOURCE(iconlib);
+}
+
 namespace korvane {
 namespace {
 
@@ -189,20 +198,43 @@ bool CommitWhole(QSaveFile& file, qint64 expectedSize)
   return file.commit();
 }
 
+bool WriteAll(QFileDevice& file, const char* data, qint64 size)
+{
+  // The system may take part of a write and refuse the rest only at the next call, which is
+  // the one that sets the file's error and so gives the reason (no space left, quota).
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 n = file.write(data + done, size - done);
+    if (n <= 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
 bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size)
 {
-  return file.write(data, size) == size && CommitWhole(file, size);
+  return WriteAll(file, data, size) && CommitWhole(file, size);
+}
+
+void RaiseNotSaved(const QString& fileName, const QFileDevice& file)
+{
+  const QString reason = file.error() != QFileDevice::NoError
+                             ? file.errorString()
+                             : QStringLiteral("The file system took only part of it");
+  throw EWriteError("Cannot save file \"" + displayPath(fileName) + "\": the file was not saved. " +
+                    reason.toStdString() + ". An existing file of that name is left as it was.");
 }
 
 void TCustomMemoryStream::SaveToFile(const QString& fileName) const
 {
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
+  // Unbuffered, so that a refused write reports the system's reason at once.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw EFCreateError("Cannot create file \"" + displayPath(fileName) + "\". " +
                         file.errorString().toStdString());
   if (!WriteWholeAndCommit(file, reinterpret_cast<const char*>(data_), size_))
-    throw EWriteError("Cannot write file \"" + displayPath(fileName) + "\". " +
-                      file.errorString().toStdString());
+    RaiseNotSaved(fileName, file);
 }
 
 void TCustomMemoryStream::setPointer(const Byte* data, int64 size)
@@ -302,6 +334,8 @@ namespace {
 
 QByteArray resourceBytes(const QString& name, const QString& type)
 {
+  static const bool registered = (initLibraryResources(), true);
+  (void)registered;
   const QString path = QStringLiteral(":/") + type + QLatin1Char('/') + name;
   const QResource resource(path);
   if (!resource.isValid() || QFileInfo(path).isDir())

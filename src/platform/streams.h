@@ -17,6 +17,7 @@
 #include <QString>
 
 class QSaveFile;
+class QFileDevice;
 
 #include <bit>
 #include <concepts>
@@ -122,8 +123,15 @@ class TFileStream final : public TStream {
 //! looks done to QFileDevice, and QSaveFile would then commit the cut-short file: flushing
 //! first and checking the size on disk catches it. Every save of the library ends here.
 [[nodiscard]] bool CommitWhole(QSaveFile& file, qint64 expectedSize);
-//! Writes the whole of data into an open QSaveFile, then CommitWhole.
+//! Writes all `size` bytes, calling again after a write the system took only in part, so that
+//! a refusal sets the file's error with the system's reason; false when a write fails.
+[[nodiscard]] bool WriteAll(QFileDevice& file, const char* data, qint64 size);
+//! Writes the whole of data into an open QSaveFile (WriteAll), then CommitWhole.
 [[nodiscard]] bool WriteWholeAndCommit(QSaveFile& file, const char* data, qint64 size);
+//! Raises EWriteError for a save that failed: names the file, says it was not saved and
+//! gives the system's reason (the file's error, or "The file system took only part of it."),
+//! adding that an existing file of that name is left as it was.
+[[noreturn]] void RaiseNotSaved(const QString& fileName, const QFileDevice& file);
 
 // ---- memory ------------------------------------------------------------------------------
 //! Reading and seeking over a block of memory held by a subclass.

@@ -255,7 +255,23 @@ bool HitTester::FindObject(Single X, Single Y)
   if (count > 0) {
     // The index answers for the point's cell only. It is asked only while it is active too:
     // an inactive index keeps its previous answer, which would be stale.
-    if (host_.UseIndex() && index_.Active()) {
+    if (host_.UseIndex() && index_.Active() && fast_) {
+      // Every kind but the note needs the point inside its box, widened by 1 where the box
+      // has no width or height: the R-tree answers those boxes for a slightly larger
+      // square. A note is hit by its picture, which may reach beyond its box: those come
+      // from the grid's block, as the grid answers them.
+      const Single padX = 1 + std::fabs(X) * 1e-6f;
+      const Single padY = 1 + std::fabs(Y) * 1e-6f;
+      index_.Candidates(X - padX, Y - padY, X + padX, Y + padY, candidates_, false);
+      index_.NoteCandidates(X, Y, X, Y, notes_);
+      if (!notes_.empty()) {
+        const std::size_t n = candidates_.size();
+        candidates_.insert(candidates_.end(), notes_.begin(), notes_.end());
+        std::inplace_merge(candidates_.begin(), candidates_.begin() + std::ptrdiff_t(n), candidates_.end());
+      }
+      for (const Integer c : candidates_)
+        test(X, Y, c);
+    } else if (host_.UseIndex() && index_.Active()) {
       index_.GetObjects(X, Y, X, Y);
       candidates_ = index_.Result();
       // Ascending, an object registered in several cells repeated: test each once.

@@ -83,6 +83,10 @@ class HitTester {
   //! answers whether anything was hit.
   bool FindObject(Single X, Single Y);
 
+  //! With the index in use, FindObject takes its candidates from the index's R-tree (true,
+  //! the default) or from the grid's GetObjects (false); both give the same Found.
+  void SetFastCandidates(bool Value) { fast_ = Value; }
+
   //! The hits of the last FindObject; emptied at the start of each.
   [[nodiscard]] const std::vector<Integer>& Found() const { return found_; }
 
@@ -104,6 +108,8 @@ class HitTester {
   HitTestHost& host_;
   std::vector<Integer> found_;
   std::vector<Integer> candidates_;    //!< the index's answer, copied: a handler may ask again
+  std::vector<Integer> notes_;         //!< the notes among the grid's answer (fast path)
+  bool fast_ = true;
   std::vector<TQelMapPoint> outline_;  //!< polygon vertices under test, reused
   std::vector<TQelMapPoint> curve_;    //!< sampled curve or ellipse (BezierPoints), reused
 };

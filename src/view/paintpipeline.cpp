@@ -89,7 +89,12 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     place(Lists, i);
   };
 
-  if (index_.Active()) {
+  if (index_.Active() && fast_) {
+    // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
+    index_.Candidates(X1, Y1, X2, Y2, candidates_);
+    for (const Integer i : candidates_)
+      candidate(i);
+  } else if (index_.Active()) {
     index_.GetObjects(X1, Y1, X2, Y2);
     candidates_.assign(index_.Result().begin(), index_.Result().end());
     // Ascending, an object registered in several cells repeated: each is drawn once.

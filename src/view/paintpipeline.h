@@ -89,6 +89,9 @@ class PaintPipeline {
   //! both ways are left out (notes only below MinZametka). A nested call returns at once.
   void prepare(MapView& View, DrawLists& Lists, bool FullScan, Single X1, Single Y1, Single X2, Single Y2, bool Clear,
                const PrepareSettings& Settings);
+  //! With the index active, prepare takes its candidates from the index's R-tree (true, the
+  //! default) or from the grid's GetObjects (false); both give the same lists.
+  void setFastCandidates(bool Value) { fast_ = Value; }
   //! Positions placed since the lists were last cleared.
   [[nodiscard]] Integer preparedCount() const { return preparedCount_; }
   [[nodiscard]] bool preparing() const { return inPrepare_; }
@@ -127,6 +130,7 @@ class PaintPipeline {
   PipelineHost& host_;
   Integer preparedCount_ = 0;
   bool inPrepare_ = false;
+  bool fast_ = true;
   std::vector<Integer> candidates_;  //!< the index's answer, copied: a handler may ask again
 };
 

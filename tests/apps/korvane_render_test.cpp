@@ -14,12 +14,13 @@
 #include "platform/graphics.h"
 #include "platform/streams.h"
 #include "support/cli_runner.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 using namespace korvane;
 using korvane::fixtures::CliResult;
 using korvane::fixtures::KorvaneCliPath;
 using korvane::fixtures::RunKorvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -30,25 +31,9 @@ class KorvaneRenderTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(QFileInfo(KorvaneCliPath()).isExecutable()) << "korvane executable not found";
     // A red square (100, 50)-(140, 90) and a blue one (300, 200)-(340, 240) on plane 1.
-    TQelMapList objects;
-    objects.AddObjectMem(square(100, 50, 140, 90, clRed, 0));
-    objects.AddObjectMem(square(300, 200, 340, 240, clBlue, 1));
-    TQelMapHeader header;
-    header.Ver = kMapFileVersion;
-    header.Scale = 100;
-    TMemoryStream bytes;
-    WriteMapFile(bytes, header, {}, objects);
-    bytes.SaveToFile(mapFile());
-  }
-
-  static TQELMapObjectMem square(Single x1, Single y1, Single x2, Single y2, TColor color, Integer plane)
-  {
-    TQELMapObjectMem o = korvane::testing::Box(x1, y1, x2, y2);
-    o.Pen.Color = color;
-    o.Brush.Color = color;
-    o.Brush.Style = Byte(TBrushStyle::bsSolid);
-    o.Ploskost = plane;
-    return o;
+    MapBuilder map;
+    map.Add(Filled(100, 50, 140, 90, clRed, 0)).Add(Filled(300, 200, 340, 240, clBlue, 1));
+    ASSERT_TRUE(map.SaveTo(mapFile()));
   }
 
   [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }
@@ -117,6 +102,7 @@ TEST_F(KorvaneRenderTest, WrongArgumentsShowTheUsage)
       {mapFile(), path("a.png"), "--fit", "--scale", "200", "--origin", "1,2"},
       {mapFile(), path("a.png"), "--size", "0x10"},
       {mapFile(), path("a.png"), "--size", "100x20000"},
+      {mapFile(), path("a.png"), "--size", "16384x16384"},  // each side allowed, not the area
       {mapFile(), path("a.png"), "--size", "wide"},
       {mapFile(), path("a.png"), "--scale", "0", "--origin", "1,2"},
       {mapFile(), path("a.png"), "--scale", "100", "--origin", "nan,2"},
@@ -130,6 +116,15 @@ TEST_F(KorvaneRenderTest, WrongArgumentsShowTheUsage)
     EXPECT_TRUE(r.err.startsWith("usage: korvane render")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("a.png")));
   }
+}
+
+TEST_F(KorvaneRenderTest, UsageGivesThePixelLimitThatBoundsTheMemory)
+{
+  // 12 bytes a pixel (picture, window surface, image written) within 1 GiB.
+  const CliResult r = run({mapFile(), path("a.png"), "--size", "9000x9943"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.contains("at most 89478485 pixels")) << r.err.toStdString();
+  EXPECT_EQ(run({mapFile(), path("b.png"), "--size", "16384x8"}).status, 0);
 }
 
 TEST_F(KorvaneRenderTest, UnreadableMapWritesNothing)

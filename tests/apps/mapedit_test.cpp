@@ -1,41 +1,52 @@
 // Tests of mapedit's main window: opening binary and text maps (and a bad file, which is
 // reported and changes nothing), the zoom and fit actions, arrow keys and scroll bars moving
-// the view, and the status bar. The window's source is compiled into this test.
-#include "../../apps/mapedit/mainwindow.cpp"
+// the view, and the status bar. The window comes from mapedit's window library.
+#include "mapedit/mainwindow.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialog>
+#include <QDockWidget>
+#include <QSpinBox>
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <cstring>
 #include <QTest>
 
+#include <cstring>
+
+#include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
+#include "platform/dialogs.h"
+#include "platform/keys.h"
 #include "platform/streams.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
+#include "view/raster/hugebitmap.h"
+#include "view/ui/smallpreview.h"
+#include "../interop/osm_fixture.h"
+#include "interop/gis.h"
+#include "interop/osmimport.h"
 
 namespace korvane {
 namespace {
+
+using namespace korvane::testing;
 
 class MapeditTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
     ASSERT_TRUE(dir_.isValid());
-    TQelMapList objects;
-    objects.AddObjectMem(korvane::testing::Box(1000, 1000, 1400, 1300));
-    objects.AddObjectMem(korvane::testing::Box(5000, 4000, 5200, 4300));
-    TQelMapHeader header;
-    header.Ver = kMapFileVersion;
-    header.Name = FromUtf8("Город");
-    header.Scale = 100;
-    header.XWind = 900;
-    header.YWind = 950;
-    TMemoryStream bytes;
-    WriteMapFile(bytes, header, {}, objects);
-    bytes.SaveToFile(binary());
+    MapBuilder town;
+    town.Add(Box(1000, 1000, 1400, 1300).Typ(1)).Add(Box(5000, 4000, 5200, 4300).Typ(1)).Window(900, 950);
+    town.Header().Name = FromUtf8("Город");
+    ASSERT_TRUE(town.SaveTo(binary()));
     TKorvane map;
     map.SetFileName(binary());
     map.Load();
@@ -203,6 +214,105 @@ TEST_F(MapeditTest, PrintGoesThroughThePrintDialog)
   });
   trigger(QStringLiteral("Печать…"));
   EXPECT_EQ(caption, QStringLiteral("Печать"));
+}
+
+TEST_F(MapeditTest, OverviewPanelAndBackgroundRaster)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  EXPECT_EQ(map().SmallView(), &window_.overview());
+  EXPECT_FALSE(window_.overviewDock().isHidden());
+  trigger(QStringLiteral("Обзор карты"));
+  EXPECT_TRUE(window_.overviewDock().isHidden());
+  trigger(QStringLiteral("Обзор карты"));
+  EXPECT_FALSE(window_.overviewDock().isHidden());
+
+  // A blue tile of 300 x 200 pixels (no stated resolution: one pixel per map unit) under the
+  // window's top-left corner.
+  QImage tile(300, 200, QImage::Format_RGB32);
+  tile.fill(qRgb(0, 0, 255));
+  const QString path = dir_.filePath(QStringLiteral("tile.png"));
+  ASSERT_TRUE(tile.save(path, "PNG"));
+  map().ViewXY(3000, 3000, 100);  // no objects near: the background shows
+  const int x = int(map().XWind()), y = int(map().YWind());
+  ASSERT_TRUE(window_.addRasterTile(x, y, path));
+  EXPECT_EQ(window_.raster().Count(), 1);
+  EXPECT_EQ(FromQRgb(map().Picture().Bitmap().image().pixel(10, 10)), clBlue);
+
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  EXPECT_FALSE(window_.addRasterTile(0, 0, dir_.filePath(QStringLiteral("missing.png"))));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("missing.png")));
+  EXPECT_EQ(window_.raster().Count(), 1);
+
+  // The menu command asks for the file, then the position.
+  ui.answerFiles({path});
+  ui.answerModal([](QDialog& d) {
+    const QList<QSpinBox*> boxes = d.findChildren<QSpinBox*>();
+    if (boxes.size() == 2) {
+      boxes[0]->setValue(100);
+      boxes[1]->setValue(200);
+    }
+    return mrOk;
+  });
+  trigger(QStringLiteral("Фоновый растр…"));
+  ASSERT_EQ(window_.raster().Count(), 2);
+  EXPECT_EQ(window_.raster().Tiles(1).X, 100);
+  EXPECT_EQ(window_.raster().Tiles(1).Y, 200);
+}
+
+}  // namespace
+}  // namespace korvane
+
+// ---- OpenStreetMap and GIS ---------------------------------------------------------------------
+
+namespace korvane {
+namespace {
+
+TEST_F(MapeditTest, ImportsOpenStreetMapThroughTheFileMenu)
+{
+  const QString osm = dir_.filePath(QStringLiteral("area.osm"));
+  ASSERT_TRUE(testing::WriteBytes(osm, testing::SmallOsmArea()));
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  ui.answerFiles({osm});
+  trigger(QStringLiteral("Импорт OpenStreetMap…"));
+  ASSERT_EQ(ui.fileRequests().size(), 1u);
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_EQ(map().Objects().Count(), 15);
+  EXPECT_GE(map().FindObjectAdres(-1, UnicodeToAnsi(QStringLiteral("Goethestraße")), "5"), 0);
+  EXPECT_TRUE(map().FileName().isEmpty());
+  EXPECT_TRUE(window_.windowTitle().contains(QStringLiteral("area.osm")));
+  EXPECT_TRUE(window_.statusBar()->currentMessage().contains(QStringLiteral("зданий: 4")));
+}
+
+TEST_F(MapeditTest, BadOpenStreetMapFileIsReportedAndTheMapStays)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  const QString bad = dir_.filePath(QStringLiteral("cut.osm"));
+  ASSERT_TRUE(testing::WriteBytes(bad, testing::SmallOsmArea().left(700)));
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  EXPECT_FALSE(window_.importOsm(bad));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("cut.osm")));
+  EXPECT_EQ(map().Objects().Count(), 2);
+}
+
+TEST_F(MapeditTest, ExportsTheMapAsGisLayersAndImportsThemBack)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  const QString gpkg = dir_.filePath(QStringLiteral("town.gpkg"));
+  ASSERT_TRUE(window_.exportGis(gpkg));
+  GisReport report;
+  EXPECT_EQ(ImportGis(gpkg, {}, &report).objects.Count(), 2);
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  ui.answerFiles({gpkg});
+  trigger(QStringLiteral("Импорт ГИС…"));
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_EQ(map().Objects().Count(), 2);
+  EXPECT_EQ(map().Objects()[0].Kode, 1);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 using namespace korvane;
 using namespace korvane::fixtures;
+using namespace korvane::testing;
 
 namespace {
 
@@ -61,9 +62,9 @@ MapFileContent polygons(Integer count)
 {
   MapFileContent m;
   for (Integer i = 0; i < count; ++i) {
-    TQELMapObjectMem o = VertexObject(okPolygon, {{Single(i), 0}, {Single(i + 1), 0}, {Single(i), 1}}, i + 1);
+    TQELMapObjectMem o = Shape(okPolygon, {{Single(i), 0}, {Single(i + 1), 0}, {Single(i), 1}}).Kode(i + 1);
     if (i == 0)
-      o = GroupOf({o, o}, 1);
+      o = Group({o, o}).Kode(1);
     m.objects.AddObjectMem(o);
   }
   m.header.Ver = kMapFileVersion;
@@ -406,11 +407,11 @@ TEST_F(KorvaneFileTest, MergeAddsShiftedObjectsAndTranslatesStreets)
 
   MapFileContent other;
   other.streets = {{1, FromUtf8("САДОВАЯ")}, {7, FromUtf8("Ленина")}};
-  TQELMapObjectMem house = VertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}}, 500);
+  TQELMapObjectMem house = Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}).Kode(500);
   house.CentreX = 5;
   house.CentreY = 5;
-  AttachAdres(house, 1, "3", 7, "9");
-  TQELMapObjectMem label = TextObject(1, 2, 45, "Сад", 501);
+  house = Obj(house).Adres(1, "3", 7, "9");
+  TQELMapObjectMem label = Text(1, 2, 45, "Сад").Kode(501);
   other.objects.AddObjectMem(house);
   other.objects.AddObjectMem(label);
   other.header.Ver = kMapFileVersion;
@@ -456,7 +457,7 @@ TEST_F(KorvaneFileTest, MergeIntoAVersionFiveMapScalesLabelAngles)
   loadBytes(map, v5);
   ASSERT_EQ(map.Header().Ver, 5);
   MapFileContent other;
-  other.objects.AddObjectMem(TextObject(0, 0, 90, "A", 1));
+  other.objects.AddObjectMem(Text(0, 0, 90, "A").Kode(1));
   other.header.Ver = kMapFileVersion;
   other.header.Count = 1;
   TMemoryStream in(MapFileBytes(other));

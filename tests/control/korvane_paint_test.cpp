@@ -3,9 +3,12 @@
 // that rebuild, hit testing through the control and the mouse enter/leave events.
 #include "control/korvane.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <stdexcept>
 #include <vector>
@@ -16,37 +19,16 @@
 #include "platform/bitmap.h"
 #include "platform/bmpcodec.h"
 #include "platform/streams.h"
-#include "view/paint_fixtures.h"
+#include "support/golden.h"
+#include "support/map_builder.h"
+#include "support/test_access.h"
 
 namespace korvane {
-
-//! Puts objects into a map without the file and edit code.
-struct TKorvaneTestAccess {
-  static Integer add(TKorvane& map, const TQELMapObjectMem& obj)
-  {
-    TKorvane::Parts& p = *map.d;
-    const Integer at = p.objects.AddObjectMem(obj);
-    p.header.Count = p.objects.Count();
-    p.index.AddObject(at);
-    return at;
-  }
-};
 
 namespace {
 
 using namespace korvane::testing;
 using Access = TKorvaneTestAccess;
-
-//! A filled polygon of one colour with a thin outline of the same colour.
-TQELMapObjectMem Filled(Single x1, Single y1, Single x2, Single y2, TColor color, Integer plane = 0)
-{
-  TQELMapObjectMem o = Box(x1, y1, x2, y2);
-  o.Pen.Color = color;
-  o.Brush.Color = color;
-  o.Brush.Style = Byte(TBrushStyle::bsSolid);
-  o.Ploskost = plane;
-  return o;
-}
 
 class KorvanePaintTest : public ::testing::Test {
  protected:
@@ -252,7 +234,7 @@ TEST_F(KorvanePaintTest, GuardsAreClearedWhenDrawingRaises)
 
 TEST_F(KorvanePaintTest, NoteWithAnUnknownIconShowsTheMissingIconBitmap)
 {
-  Access::add(map, Note(100, 50, "Nowhere", "Nothing"));
+  Access::add(map, Note(100, 50, "Nowhere", "Nothing").Typ(1));
   rebuildNow();
   // The 32 x 32 picture is centred on the note: its white frame at (84, 34).
   EXPECT_EQ(picture(84, 34), clWhite);
@@ -278,9 +260,9 @@ TEST_F(KorvanePaintTest, EachNoteGetsItsOwnIconAndChangedIconsShowAtTheNextRebui
   town.Libs(0)->AddIcon(PlainIcon("a", Qt::red));
   town.Libs(0)->AddIcon(PlainIcon("b", Qt::blue));
   map.SetQelMapIcon(&town);
-  Access::add(map, Note(50, 50, "Town", "A"));
-  Access::add(map, Note(100, 50, "Town", "B"));
-  Access::add(map, Note(150, 50, "Town", "A"));
+  Access::add(map, Note(50, 50, "Town", "A").Typ(1));
+  Access::add(map, Note(100, 50, "Town", "B").Typ(1));
+  Access::add(map, Note(150, 50, "Town", "A").Typ(1));
   rebuildNow();
   EXPECT_EQ(picture(50, 50), clRed);
   EXPECT_EQ(picture(100, 50), clBlue);
@@ -318,6 +300,90 @@ TEST_F(KorvanePaintTest, MouseEnterAndLeaveFireTheirEvents)
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&map, &leave);
   EXPECT_EQ(events, (std::vector<const char*>{"enter", "leave"}));
+}
+
+// ---- golden pictures ------------------------------------------------------------------------
+
+//! A small block of town: filled houses on two planes, a street line, a park ellipse, a river
+//! curve and point marks, loaded the way a host loads a file.
+void LoadGoldenTown(TKorvane& map)
+{
+  MapBuilder town;
+  town.Add(Filled(20, 20, 70, 60, clRed, 1))
+      .Add(Filled(50, 40, 110, 90, clBlue, 0))
+      .Add(Box(130, 20, 180, 70).Typ(1).Pen({clBlack, 0, 3, 0}).Brush({clYellow, Byte(TBrushStyle::bsDiagCross)}))
+      .Add(Line({{0, 110}, {200, 100}, {260, 140}}).Typ(1).Pen({clWhite, 0, 6, 0}))
+      .Add(Ellipse({{140, 90}, {190, 90}, {190, 130}, {140, 130}}).Typ(1).Fill(clLime))
+      .Add(Bezier({{0, 140}, {60, 120}, {120, 160}, {180, 140}}).Typ(1).Pen({clNavy, 0, 4, 0}))
+      .Add(Marks({{10, 10}, {100, 10}, {190, 10}}).Typ(1).Pen({clFuchsia, 0, 4, 0}));
+  town.LoadInto(map);
+}
+
+[[nodiscard]] QImage RenderGoldenTown(Integer scale)
+{
+  TKorvane map;
+  LoadGoldenTown(map);
+  map.SetBounds(0, 0, 200, 150);
+  map.SetScale(scale);
+  map.SetXWind(0);
+  map.SetYWind(0);
+  map.SetRedrawNeeded(true);
+  map.Risovan();
+  return map.Picture().Bitmap().image();
+}
+
+TEST(KorvaneGoldenTest, TownPictureAtTwoScales)
+{
+  const QImage at100 = RenderGoldenTown(100);
+  ASSERT_EQ(at100.size(), QSize(200, 150));
+  EXPECT_TRUE(MatchesGolden(at100, "town_scale_100"));
+  EXPECT_TRUE(MatchesGolden(RenderGoldenTown(250), "town_scale_250"));
+}
+
+//! Runs `body` with KORVANE_UPDATE_GOLDEN cleared, so the helper compares.
+template <class Body>
+void Comparing(Body body)
+{
+  const QByteArray saved = qgetenv("KORVANE_UPDATE_GOLDEN");
+  qunsetenv("KORVANE_UPDATE_GOLDEN");
+  body();
+  if (!saved.isNull())
+    qputenv("KORVANE_UPDATE_GOLDEN", saved);
+}
+
+TEST(KorvaneGoldenTest, MismatchCountsPixelsAndWritesActualAndDiff)
+{
+  Comparing([] {
+    QImage changed = RenderGoldenTown(100).convertToFormat(QImage::Format_ARGB32);
+    changed.setPixel(0, 0, qRgb(255, 255, 255));  // on the ground colour (0, 128, 0)
+    changed.setPixel(1, 0, qRgb(255, 255, 255));
+    const QRgb corner = changed.pixel(199, 149);
+    changed.setPixel(199, 149, qRgb(qRed(corner), qGreen(corner) + 2, qBlue(corner)));  // within tolerance 3
+    const ::testing::AssertionResult strict = MatchesGolden(changed, "town_scale_100");
+    ASSERT_FALSE(strict);
+    EXPECT_THAT(strict.message(), ::testing::HasSubstr("3 pixel(s) differ by more than 0"));
+    EXPECT_THAT(strict.message(), ::testing::HasSubstr("the largest difference is 255"));
+    EXPECT_TRUE(QFileInfo::exists(KORVANE_TEST_OUTPUT "/golden/town_scale_100.actual.png"));
+    const QImage diff(KORVANE_TEST_OUTPUT "/golden/town_scale_100.diff.png");
+    ASSERT_EQ(diff.size(), QSize(200, 150));
+    EXPECT_EQ(diff.pixel(1, 0), qRgb(255, 0, 0));
+
+    const ::testing::AssertionResult tolerant = MatchesGolden(changed, "town_scale_100", 3);
+    ASSERT_FALSE(tolerant);
+    EXPECT_THAT(tolerant.message(), ::testing::HasSubstr("2 pixel(s) differ by more than 3"));
+    EXPECT_FALSE(MatchesGolden(changed.scaled(100, 75), "town_scale_100"));
+  });
+}
+
+TEST(KorvaneGoldenTest, MissingGoldenSaysHowToMakeIt)
+{
+  Comparing([] {
+    const ::testing::AssertionResult r = MatchesGolden(QImage(4, 4, QImage::Format_RGB32), "no_such_golden");
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.message(), ::testing::HasSubstr("KORVANE_UPDATE_GOLDEN=1"));
+    EXPECT_FALSE(QFileInfo::exists(KORVANE_TEST_DATA "/golden/no_such_golden.png"));
+    EXPECT_FALSE(MatchesGolden(QImage(4, 4, QImage::Format_RGB32), "../escape"));
+  });
 }
 
 }  // namespace

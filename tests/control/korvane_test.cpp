@@ -11,61 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "control/korvane_p.h"
+#include "support/map_builder.h"
+#include "support/test_access.h"
+#include "model/categories.h"
+#include "model/mapindex.h"
+#include "model/streets.h"
 #include "platform/stringlist.h"
 
 namespace korvane {
-
-//! Builds small maps in memory (the file and edit code that normally fills the list come
-//! with their own subsystems).
-struct TKorvaneTestAccess {
-  static TKorvane::Parts& parts(TKorvane& map) { return *map.d; }
-  static Integer add(TKorvane& map, const TQELMapObjectMem& obj)
-  {
-    TKorvane::Parts& p = *map.d;
-    const Integer at = p.objects.AddObjectMem(obj);
-    p.header.Count = p.objects.Count();
-    p.index.AddObject(at);
-    return at;
-  }
-  static void removeLast(TKorvane& map)
-  {
-    TKorvane::Parts& p = *map.d;
-    p.objects.DeleteObject(p.objects.Count() - 1);
-    p.header.Count = p.objects.Count();
-  }
-  static void setLastCode(TKorvane& map, Integer code) { map.d->header.LastCode = code; }
-};
 
 namespace {
 
 using Access = TKorvaneTestAccess;
 
-//! A polygon with the given Kode over the box (x1, y1)-(x2, y2).
-TQELMapObjectMem box(Integer kode, Single x1, Single y1, Single x2, Single y2)
-{
-  const std::vector<TQELMapPixel> v{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okPolygon;
-  o.Count = Integer(v.size());
-  o.Detail = std::make_shared<DetailBytes>(v.size() * sizeof(TQELMapPixel));
-  std::memcpy(o.Detail->data(), v.data(), o.Detail->size());
-  RaschetMapObject(o, nullptr, {});
-  return o;
-}
-
-TQELMapObjectMem group(Integer kode, const std::vector<TQELMapObjectMem>& members)
-{
-  TQELMapObjectMem g;
-  g.Kode = kode;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const auto& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  return g;
-}
+using namespace korvane::testing;
 
 //! Counts the options' notifications and the rebuilds they cause.
 class CountingMap : public TKorvane {
@@ -240,7 +199,7 @@ class KorvaneNavigationTest : public ::testing::Test {
   void SetUp() override
   {
     for (Integer i = 0; i < 3; ++i)
-      Access::add(map, box(100 + i, 10.0f * i, 0, 10.0f * i + 5, 5));
+      Access::add(map, Box(10.0f * i, 0, 10.0f * i + 5, 5).Kode(100 + i));
   }
   TKorvane map;
 };
@@ -296,7 +255,7 @@ TEST_F(KorvaneNavigationTest, TheBufferSharesDetailDataWithTheStoredObject)
 
 TEST_F(KorvaneNavigationTest, LockedObjectsKeepTheirDetailUnderMpLocked)
 {
-  TQELMapObjectMem locked = box(7, 0, 0, 1, 1);
+  TQELMapObjectMem locked = Box(0, 0, 1, 1).Kode(7);
   locked.Lock = true;
   const Integer at = Access::add(map, locked);
   map.Options().SetmpLocked(true);
@@ -350,7 +309,7 @@ TEST(KorvaneTest, PriorAfterTheListShrankUnderTheBufferLoadsNothing)
 {
   TKorvane map;
   for (Integer i = 0; i < 3; ++i)
-    Access::add(map, box(i, 0, 0, 1, 1));
+    Access::add(map, Box(0, 0, 1, 1).Kode(i));
   map.MapLast();
   map.MapClear();  // keeps NomerEdit at 2
   ASSERT_EQ(map.NomerEdit(), 2);
@@ -362,16 +321,16 @@ TEST(KorvaneTest, PriorAfterTheListShrankUnderTheBufferLoadsNothing)
 TEST(KorvaneTest, ExtentGrowsUntilTheListIsEmpty)
 {
   TKorvane map;
-  Access::add(map, box(1, 10, 10, 20, 20));
+  Access::add(map, Box(10, 10, 20, 20).Kode(1));
   map.AllMinMax();
   EXPECT_EQ(map.Extent(), (MapExtent{0, 0, 20, 20}));
   Access::removeLast(map);
   map.AllMinMax();
   EXPECT_EQ(map.Extent(), MapExtent{});
-  Access::add(map, box(2, 10, 10, 20, 20));
+  Access::add(map, Box(10, 10, 20, 20).Kode(2));
   map.AllMinMax();
   Access::removeLast(map);
-  Access::add(map, box(3, -30, 5, -25, 8));
+  Access::add(map, Box(-30, 5, -25, 8).Kode(3));
   map.AllMinMax();  // the old extent is kept and widened
   EXPECT_EQ(map.Extent(), (MapExtent{-30, 0, 20, 20}));
 }
@@ -453,8 +412,8 @@ TEST(KorvaneTest, SetFilterDropsTheSelectionFlagAndRebuilds)
 TEST(KorvaneTest, MapClearEmptiesTheMapButKeepsTheExtent)
 {
   TKorvane map;
-  Access::add(map, box(1, 10, 10, 20, 20));
-  Access::add(map, box(2, 30, 30, 40, 40));
+  Access::add(map, Box(10, 10, 20, 20).Kode(1));
+  Access::add(map, Box(30, 30, 40, 40).Kode(2));
   map.AllMinMax();
   Access::setLastCode(map, 3);
   map.SetMashtab(2000);
@@ -484,9 +443,9 @@ TEST(KorvaneTest, MapClearEmptiesTheMapButKeepsTheExtent)
 TEST(KorvaneTest, FindObjectIdSearchesTopLevelObjectsOnly)
 {
   TKorvane map;
-  Access::add(map, box(10, 0, 0, 1, 1));
-  Access::add(map, group(20, {box(21, 0, 0, 1, 1)}));
-  Access::add(map, box(10, 5, 5, 6, 6));
+  Access::add(map, Box(0, 0, 1, 1).Kode(10));
+  Access::add(map, Group({Box(0, 0, 1, 1).Kode(21)}).Kode(20).NoBox());
+  Access::add(map, Box(5, 5, 6, 6).Kode(10));
   std::vector<bool> reported;
   map.OnAfterFind = [&](QObject* sender, bool found) {
     EXPECT_EQ(sender, &map);
@@ -525,7 +484,7 @@ TEST(KorvaneTest, IndexSizesWithoutCellsAreRefused)
 TEST(KorvaneTest, UseIndexRebuildsFromTheCurrentList)
 {
   TKorvane map;
-  Access::add(map, box(1, 0, 0, 10, 10));
+  Access::add(map, Box(0, 0, 10, 10).Kode(1));
   const TQelMapIndex& index = map.MapIndex();
   EXPECT_TRUE(index.Kletka(index.ColumnOf(5), index.RowOf(5)).empty());
   map.SetUseIndex(true);

@@ -365,12 +365,25 @@ TEST(TQelIconListTest, ReadErrorNamesTheEntryAndOffset)
   }
 }
 
-TEST(TQelIconListTest, NegativeIconCountReadsNoIcons)
+TEST(TQelIconListTest, NegativeIconCountIsRefusedWithTheCount)
 {
-  TQelIconList lib;
-  load(lib, libHeader(1, "L", -3));
-  EXPECT_EQ(lib.Count(), 0);
-  EXPECT_EQ(lib.IconCount(), 0);
+  // Read as no icons, such a file would lose the icons that follow its header at the next save.
+  const std::string icons = libEntry("a", 0, 0, "BMa") + libEntry("b", 0, 0, "BMbb");
+  for (const std::int32_t count : {std::int32_t(-3), std::int32_t(-1), INT32_MIN}) {
+    SCOPED_TRACE(count);
+    TQelIconList lib;
+    load(lib, libHeader(1, "Old", 1) + libEntry("keep", 0, 0, "BMk"));
+    try {
+      load(lib, libHeader(1, "L", count) + icons);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("negative icon count (" + std::to_string(count) + ")"), std::string::npos) << message;
+      EXPECT_NE(message.find("offset 0"), std::string::npos) << message;
+    }
+    ASSERT_EQ(lib.Count(), 1);
+    EXPECT_EQ(lib.GetNameIcon(0), "KEEP");
+  }
 }
 
 TEST(TQelIconListTest, FilesOnDisk)

@@ -21,6 +21,7 @@
 
 using namespace korvane;
 using namespace korvane::fixtures;
+using namespace korvane::testing;
 
 namespace {
 
@@ -140,7 +141,7 @@ struct SampleMap {
     header.LastCodeStreet = 9;
     streets = {{0, FromUtf8("ЛЕНИНА")}, {3, FromUtf8("Садовая")}, {7, "Mira"}};
 
-    TQELMapObjectMem poly = VertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1);
+    TQELMapObjectMem poly = Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}).Kode(1);
     poly.Reserved = {1, 2, 3, 4, 5};
     poly.CentreX = 5;
     poly.CentreY = 5;
@@ -149,15 +150,15 @@ struct SampleMap {
     poly.Lock = true;
     poly.Pen = {0x112233, 2, 4, 1};
     poly.Brush = {0x445566, 6};
-    AttachAdres(poly, 3, "12a");
+    poly = Obj(poly).Adres(3, "12a");
     objects.AddObjectMem(poly);
 
-    TQELMapObjectMem line = VertexObject(okLine, {{1, 2}, {3, 4}, {5, 6}}, 2);
-    AttachAdres(line, 0, "1", 7, "2/4");
-    AttachExtra(line, 10);
+    TQELMapObjectMem line = Shape(okLine, {{1, 2}, {3, 4}, {5, 6}}).Kode(2);
+    line = Obj(line).Adres(0, "1", 7, "2/4");
+    line = Obj(line).Extra(10);
     objects.AddObjectMem(line);
-    objects.AddObjectMem(VertexObject(okPixel, {{7, 8}}, 3));
-    objects.AddObjectMem(TextObject(20, 30, 450, "Площадь Победы", 4));
+    objects.AddObjectMem(Shape(okPixel, {{7, 8}}).Kode(3));
+    objects.AddObjectMem(Text(20, 30, 450, "Площадь Победы").Kode(4));
 
     TQELMapObjectMem bitmap;
     bitmap.Kode = 5;
@@ -165,16 +166,16 @@ struct SampleMap {
     bitmap.Count = 7;
     bitmap.Detail = std::make_shared<DetailBytes>(DetailBytes{9, 8, 7, 6, 5, 4, 3});
     objects.AddObjectMem(bitmap);
-    objects.AddObjectMem(VertexObject(okBezier, {{0, 0}, {1, 5}, {4, 5}, {5, 0}}, 6));
-    objects.AddObjectMem(VertexObject(okEllipse, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}, 7));
-    objects.AddObjectMem(NoteObject(40, 41, kNoteText, 8));
+    objects.AddObjectMem(Shape(okBezier, {{0, 0}, {1, 5}, {4, 5}, {5, 0}}).Kode(6));
+    objects.AddObjectMem(Shape(okEllipse, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}).Kode(7));
+    objects.AddObjectMem(Note(40, 41, "City", "Bus", FromUtf8(kNoteText)).Kode(8));
 
-    TQELMapObjectMem innerText = TextObject(1, 1, 0, "", 11);
-    AttachExtra(innerText, 200);
-    TQELMapObjectMem inner = GroupOf({VertexObject(okLine, {{50, 50}, {60, 60}}, 10), innerText}, 12);
-    AttachAdres(inner, 7, "9");
-    TQELMapObjectMem outer = GroupOf({inner, NoteObject(70, 71, kNoteText, 13)}, 14);
-    AttachExtra(outer, 99);
+    TQELMapObjectMem innerText = Text(1, 1, 0, "").Kode(11);
+    innerText = Obj(innerText).Extra(200);
+    TQELMapObjectMem inner = Group({Shape(okLine, {{50, 50}, {60, 60}}).Kode(10), innerText}).Kode(12);
+    inner = Obj(inner).Adres(7, "9");
+    TQELMapObjectMem outer = Group({inner, Note(70, 71, "City", "Bus", FromUtf8(kNoteText)).Kode(13)}).Kode(14);
+    outer = Obj(outer).Extra(99);
     objects.AddObjectMem(outer);
   }
 
@@ -246,7 +247,7 @@ TEST(MapFileTest, HeaderFieldsLieAtTheirOffsets)
 
 TEST(MapFileTest, ObjectRecordFieldsLieAtTheirOffsetsInAWrittenFile)
 {
-  TQELMapObjectMem o = VertexObject(okLine, {{1, 2}, {3, 4}}, 0x0A0B0C0D);
+  TQELMapObjectMem o = Shape(okLine, {{1, 2}, {3, 4}}).Kode(0x0A0B0C0D);
   o.Reserved = {0xE1, 0xE2, 0xE3, 0xE4, 0xE5};
   o.CentreX = 1.0f;
   o.CentreY = -1.0f;
@@ -255,8 +256,8 @@ TEST(MapFileTest, ObjectRecordFieldsLieAtTheirOffsetsInAWrittenFile)
   o.Lock = true;
   o.Pen = {0x00C0FFEE, 3, 7, -1};
   o.Brush = {0x00ABCDEF, 5};
-  AttachAdres(o, 0x0102, "5", -1, "");
-  AttachExtra(o, 0x40);
+  o = Obj(o).Adres(0x0102, "5", -1, "");
+  o = Obj(o).Extra(0x40);
   TQelMapList list;
   list.AddObjectMem(o);
   const std::string f = writeMap(headerV8(0, 1), {{0x0304, FromUtf8("Ёлочная")}}, list);
@@ -319,9 +320,9 @@ TEST(MapFileTest, RoundTripKeepsEveryKindHeaderAndStreet)
 TEST(MapFileTest, GroupsNestUpToTheLimit)
 {
   auto chain = [](int depth) {
-    TQELMapObjectMem o = VertexObject(okLine, {{1, 1}, {2, 2}}, 0);
+    TQELMapObjectMem o = Shape(okLine, {{1, 1}, {2, 2}}).Kode(0);
     for (int i = 0; i < depth; ++i)
-      o = GroupOf({o}, i + 1);
+      o = Group({o}).Kode(i + 1);
     TQelMapList list;
     list.AddObjectMem(o);
     return list;
@@ -343,7 +344,7 @@ TEST(MapFileTest, VersionSevenGivesHeaderAndStreetsWithoutObjects)
     streets.push_back({SmallInt(i), "Street " + std::to_string(i)});
   TQelMapList objects;
   for (int i = 0; i < 50; ++i)
-    objects.AddObjectMem(VertexObject(okPixel, {{Single(i), 0}}, i));
+    objects.AddObjectMem(Shape(okPixel, {{Single(i), 0}}).Kode(i));
   std::string file = writeMap(headerV8(0), streets, objects);
   putLE<Integer>(file, 41, 7);
 
@@ -376,7 +377,7 @@ TEST(MapFileTest, ZeroCountReadsNothingAfterTheHeader)
 TEST(MapFileTest, DuplicateStreetNamesKeepTheFirstCode)
 {
   TQelMapList objects;
-  objects.AddObjectMem(VertexObject(okPixel, {{0, 0}}, 1));
+  objects.AddObjectMem(Shape(okPixel, {{0, 0}}).Kode(1));
   const std::string file = writeMap(headerV8(0),
                                     {{3, FromUtf8("Садовая")}, {4, "Mira"}, {7, FromUtf8("САДОВАЯ")},
                                      {8, "MIRA"}, {9, FromUtf8("садовая")}, {5, FromUtf8("Сад")}},
@@ -406,10 +407,10 @@ TEST(MapFileTest, ProgressCountsTopLevelEntriesOnly)
   TQelMapList objects;
   for (int i = 0; i < 250; ++i) {
     if (i % 50 == 0)
-      objects.AddObjectMem(GroupOf({VertexObject(okPixel, {{0, 0}}, 0),
-                                    VertexObject(okPixel, {{1, 1}}, 0)}, i));
+      objects.AddObjectMem(Group({Shape(okPixel, {{0, 0}}).Kode(0),
+                                    Shape(okPixel, {{1, 1}}).Kode(0)}).Kode(i));
     else
-      objects.AddObjectMem(VertexObject(okPixel, {{Single(i), 0}}, i));
+      objects.AddObjectMem(Shape(okPixel, {{Single(i), 0}}).Kode(i));
   }
   std::vector<int> progress;
   MapReadOptions o;
@@ -435,21 +436,21 @@ std::string mergeFile(Integer version = 8)
     f.bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
   TQelMapList objects;
-  TQELMapObjectMem poly = VertexObject(okPolygon, {{0, 0}, {10, 0}, {10, 10}}, 21);
+  TQELMapObjectMem poly = Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}).Kode(21);
   poly.CentreX = 3;
   poly.CentreY = 4;
-  AttachAdres(poly, 5, "12");
+  poly = Obj(poly).Adres(5, "12");
   objects.AddObjectMem(poly);
-  TQELMapObjectMem text = TextObject(1, 2, 45, "Парк", 22);
-  AttachAdres(text, 6, "1", 99, "3");
+  TQELMapObjectMem text = Text(1, 2, 45, "Парк").Kode(22);
+  text = Obj(text).Adres(6, "1", 99, "3");
   objects.AddObjectMem(text);
-  objects.AddObjectMem(GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 23)}, 24));
+  objects.AddObjectMem(Group({Shape(okLine, {{1, 1}, {2, 2}}).Kode(23)}).Kode(24));
   TQELMapObjectMem bitmap;
   bitmap.Tag = okBitmap;
   bitmap.Count = 8;
   bitmap.Detail = std::make_shared<DetailBytes>(8, Byte(0x5A));
   objects.AddObjectMem(bitmap);
-  objects.AddObjectMem(NoteObject(7, 8, kNoteText, 26));
+  objects.AddObjectMem(Note(7, 8, "City", "Bus", FromUtf8(kNoteText)).Kode(26));
   for (const TQELMapObjectMem& rec : objects) {  // the entries, without a header
     TQelMapList one;
     one.AddObjectMem(rec);
@@ -563,11 +564,11 @@ TEST(MapFileTest, WriterKeepsInconsistentRecordsReadable)
   shortBlock.Count = 30;
   shortBlock.Detail = std::make_shared<DetailBytes>(DetailBytes{1, 2, 3, 4, 5});
   objects.AddObjectMem(shortBlock);
-  TQELMapObjectMem group = GroupOf({VertexObject(okPixel, {{1, 1}}, 0)}, 1);
+  TQELMapObjectMem group = Group({Shape(okPixel, {{1, 1}}).Kode(0)}).Kode(1);
   group.Count = 5;      // more than its members
   group.Adres = true;   // flag without a record
   objects.AddObjectMem(group);
-  TQELMapObjectMem twoPoint = VertexObject(okEllipse, {{0, 0}, {4, 2}}, 2);
+  TQELMapObjectMem twoPoint = Shape(okEllipse, {{0, 0}, {4, 2}}).Kode(2);
   objects.AddObjectMem(twoPoint);
   TQELMapObjectMem negative;
   negative.Tag = okLine;
@@ -619,11 +620,11 @@ TEST(MapFileTest, FailedSaveLeavesTheOldFile)
   const SampleMap sample;
   SaveMapFile(path, sample.header, sample.streets, sample.objects);
 
-  TQELMapObjectMem o = VertexObject(okLine, {{1, 1}, {2, 2}}, 0);
+  TQELMapObjectMem o = Shape(okLine, {{1, 1}, {2, 2}}).Kode(0);
   for (int i = 0; i <= kMaxGroupDepth; ++i)
-    o = GroupOf({o}, i);
+    o = Group({o}).Kode(i);
   TQelMapList tooDeep;
-  tooDeep.AddObjectMem(VertexObject(okPixel, {{0, 0}}, 0));
+  tooDeep.AddObjectMem(Shape(okPixel, {{0, 0}}).Kode(0));
   tooDeep.AddObjectMem(o);
   EXPECT_THROW(SaveMapFile(path, sample.header, {}, tooDeep), EWriteError);
 

@@ -5,28 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "model/maplist.h"
 
+#include "support/map_builder.h"
+
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
-// A record whose box is the axis-parallel rectangle (x1,y1)-(x2,y2).
-TQELMapObjectMem boxObject(Single x1, Single y1, Single x2, Single y2)
-{
-  TQELMapObjectMem o;
-  o.Tag = okPolygon;
-  o.X = x1, o.Y = y1, o.X1 = x2, o.Y1 = y1, o.X2 = x2, o.Y2 = y2, o.X3 = x1, o.Y3 = y2;
-  return o;
-}
-
 void setBox(TQELMapObjectMem& o, Single x1, Single y1, Single x2, Single y2)
 {
-  const TQELMapObjectMem b = boxObject(x1, y1, x2, y2);
+  const TQELMapObjectMem b = BoxOnly(x1, y1, x2, y2);
   o.X = b.X, o.Y = b.Y, o.X1 = b.X1, o.Y1 = b.Y1, o.X2 = b.X2, o.Y2 = b.Y2, o.X3 = b.X3,
   o.Y3 = b.Y3;
 }
@@ -53,6 +48,22 @@ void setBox(TQELMapObjectMem& o, Single x1, Single y1, Single x2, Single y2)
                << "cell (" << c << "," << r << ") holds " << got.size() << " positions, expected "
                << want[std::size_t(c) * std::size_t(rows) + std::size_t(r)].size();
     }
+  // The overflow holds exactly the positions whose box is not wholly inside the square.
+  std::vector<Integer> outside;
+  for (Integer p = 0; p < list.Count(); ++p) {
+    const TQELMapObjectMem& o = list[p];
+    const auto [minX, maxX] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [minY, maxY] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    const bool nan = std::isnan(o.X + o.X1 + o.X2 + o.X3 + o.Y + o.Y1 + o.Y2 + o.Y3);
+    if (nan || !(index.ColumnOf(minX) >= 0 && index.RowOf(minY) >= 0 && index.ColumnOf(maxX) < index.Columns() &&
+          index.RowOf(maxY) < index.Rows()))
+      outside.push_back(p);
+  }
+  std::vector<Integer> overflow(index.Overflow().begin(), index.Overflow().end());
+  std::sort(overflow.begin(), overflow.end());
+  if (overflow != outside)
+    return ::testing::AssertionFailure() << "overflow holds " << overflow.size() << " positions, expected "
+                                         << outside.size();
   return ::testing::AssertionSuccess();
 }
 
@@ -61,7 +72,7 @@ struct QelMapIndexTest : ::testing::Test {
   TQelMapIndex index{list};
   Integer add(Single x1, Single y1, Single x2, Single y2)
   {
-    return list.AddObjectMem(boxObject(x1, y1, x2, y2));
+    return list.AddObjectMem(BoxOnly(x1, y1, x2, y2));
   }
 };
 
@@ -110,16 +121,16 @@ TEST_F(QelMapIndexTest, CellRectangleOfObjects)
     TQELMapObjectMem obj;
     TRect cells;  // inclusive; Left > Right or Top > Bottom: no cell
   };
-  TQELMapObjectMem rotated = boxObject(0, 0, 0, 0);
+  TQELMapObjectMem rotated = BoxOnly(0, 0, 0, 0);
   rotated.X = 3000, rotated.Y = 0, rotated.X1 = 0, rotated.Y1 = 2000;  // corners in any order
   rotated.X2 = -1000, rotated.Y2 = -1000, rotated.X3 = 500, rotated.Y3 = 4000;
   const Case cases[] = {
-      {boxObject(400, 0, 600, 10), {64, 64, 65, 64}},
-      {boxObject(-1e6f, 0, 1e6f, 0), {0, 64, 127, 64}},       // wider than the grid
-      {boxObject(-big, -big, big, big), {0, 0, 127, 127}},     // the whole float range
-      {boxObject(70000, 0, 80000, 0), {129, 64, 127, 64}},     // right of the grid
-      {boxObject(-90000, 0, -80000, 0), {0, 64, -2, 64}},      // left of the grid
-      {boxObject(0, 0, nan, 10), {0, 0, -1, -1}},
+      {BoxOnly(400, 0, 600, 10), {64, 64, 65, 64}},
+      {BoxOnly(-1e6f, 0, 1e6f, 0), {0, 64, 127, 64}},       // wider than the grid
+      {BoxOnly(-big, -big, big, big), {0, 0, 127, 127}},     // the whole float range
+      {BoxOnly(70000, 0, 80000, 0), {129, 64, 127, 64}},     // right of the grid
+      {BoxOnly(-90000, 0, -80000, 0), {0, 64, -2, 64}},      // left of the grid
+      {BoxOnly(0, 0, nan, 10), {0, 0, -1, -1}},
       {rotated, {63, 63, 67, 68}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -194,11 +205,12 @@ TEST_F(QelMapIndexTest, QueryEdgesAndOddInput)
     Integer count;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 9},
-      {-big, -big, big, big, 128 * 128},
-      {-64500, 0, -64500, 0, 2 * 3},          // column 0: only the widened side inside
-      {80000, 0, 90000, 0, 0},                 // wholly right of the grid
-      {64000, 0, 64000, 0, 1 * 3},             // column 128 widened back to 127
+      // The object reaches beyond the square, so every answer holds it once more.
+      {0, 0, 0, 0, 9 + 1},
+      {-big, -big, big, big, 128 * 128 + 1},
+      {-64500, 0, -64500, 0, 2 * 3 + 1},      // column 0: only the widened side inside
+      {80000, 0, 90000, 0, 1},                 // wholly right of the grid: still there
+      {64000, 0, 64000, 0, 1 * 3 + 1},         // column 128 widened back to 127
       {nan, 0, 10, 10, 0},
   };
   for (const Case& c : cases) {
@@ -222,7 +234,7 @@ TEST_F(QelMapIndexTest, InactiveIndexKeepsItsLastAnswer)
   ASSERT_EQ(index.ResultCount(), 1);
 
   TQelMapList other;
-  other.AddObjectMem(boxObject(0, 0, 0, 0));
+  other.AddObjectMem(BoxOnly(0, 0, 0, 0));
   TQelMapIndex idle(other);
   idle.GetObjects(0, 0, 0, 0);
   EXPECT_EQ(idle.ResultCount(), 0);
@@ -308,7 +320,7 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
   index.SetActive(true);  // already on: nothing
   index.SetActive(false);
   EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
-  list.ref(0) = boxObject(5000, 5000, 5000, 5000);  // changed while the index was off
+  list.ref(0) = BoxOnly(5000, 5000, 5000, 5000);  // changed while the index was off
   add(-3000, 0, -3000, 0);
   index.SetActive(true);
   EXPECT_EQ(index.Kletka(64, 64).size(), 0u);
@@ -328,7 +340,7 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
   std::uniform_real_distribution<float> extent(0, 4000);
   auto randomBox = [&] {
     const float x = coord(rng), y = coord(rng);
-    return boxObject(x, y, x + extent(rng), y + extent(rng));
+    return BoxOnly(x, y, x + extent(rng), y + extent(rng));
   };
   index.Remap(5000, 5000);  // a coarser grid keeps the full check quick
   for (int i = 0; i < 200; ++i)

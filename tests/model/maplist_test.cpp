@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "support/map_builder.h"
+
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -29,59 +32,6 @@ Single getSingle(const DetailBytes& b, std::size_t at)
   return std::bit_cast<Single>(u);
 }
 
-TQELMapObjectMem vertexObject(Byte tag, std::vector<TQELMapPixel> pts, Integer kode = 0)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = tag;
-  o.Count = Integer(pts.size());
-  o.Detail = std::make_shared<DetailBytes>(pts.size() * 8);
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    putSingle(*o.Detail, i * 8, pts[i].X);
-    putSingle(*o.Detail, i * 8 + 4, pts[i].Y);
-  }
-  return o;
-}
-
-// A text label block with anchor (x, y), angle 900 and the characters "abc".
-TQELMapObjectMem textObject(Single x, Single y)
-{
-  TQELMapObjectMem o;
-  o.Tag = okText;
-  o.Count = 3 + kTextBlockExtra;
-  o.Detail = std::make_shared<DetailBytes>(std::size_t(o.Count), Byte(0));
-  putSingle(*o.Detail, 0, x);
-  putSingle(*o.Detail, 4, y);
-  (*o.Detail)[8] = Byte(900 & 0xFF);
-  (*o.Detail)[9] = Byte(900 >> 8);
-  (*o.Detail)[17] = 3;
-  (*o.Detail)[21] = 'a';
-  (*o.Detail)[22] = 'b';
-  (*o.Detail)[23] = 'c';
-  return o;
-}
-
-void attachRecords(TQELMapObjectMem& o, SmallInt street)
-{
-  o.Adres = true;
-  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{street, "12", -1, ""});
-  o.Extra = true;
-  o.ExtraData = std::make_shared<ExtraRecord>();
-  o.ExtraData->fill(Byte(street));
-}
-
-TQELMapObjectMem groupOf(std::vector<TQELMapObjectMem> members, Integer kode = 0)
-{
-  TQELMapObjectMem g;
-  g.Kode = kode;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const auto& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  return g;
-}
-
 const std::vector<TQELMapPixel> kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
 }  // namespace
@@ -91,7 +41,7 @@ TEST(QelMapListTest, AddObjectMemReturnsLastIndexAndGetSharesData)
   TQelMapList list;
   EXPECT_EQ(list.Count(), 0);
   for (Integer i = 0; i < 3; ++i) {
-    EXPECT_EQ(list.AddObjectMem(vertexObject(okLine, kSquare, 100 + i)), i);
+    EXPECT_EQ(list.AddObjectMem(RawVertices(okLine, kSquare).Kode(100 + i)), i);
     EXPECT_EQ(list.Count(), i + 1);
   }
   const TQELMapObjectMem got = list.Get(1);
@@ -104,11 +54,11 @@ TEST(QelMapListTest, AddObjectMemReturnsLastIndexAndGetSharesData)
 TEST(QelMapListTest, InsertKeepsOrder)
 {
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
-  list.AddObjectMem(vertexObject(okLine, kSquare, 3));
-  list.InsertObjectMem(1, vertexObject(okLine, kSquare, 2));
-  list.InsertObjectMem(0, vertexObject(okLine, kSquare, 0));
-  list.InsertObjectMem(4, vertexObject(okLine, kSquare, 4));  // at Count: appends
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(1));
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(3));
+  list.InsertObjectMem(1, RawVertices(okLine, kSquare).Kode(2));
+  list.InsertObjectMem(0, RawVertices(okLine, kSquare).Kode(0));
+  list.InsertObjectMem(4, RawVertices(okLine, kSquare).Kode(4));  // at Count: appends
   std::vector<Integer> codes;
   for (const auto& o : list)
     codes.push_back(o.Kode);
@@ -135,7 +85,7 @@ TEST(QelMapListTest, AddObjectFileTakesReferencesAndMakesFlagsAgree)
   TQELMapObject ghead;
   ghead.Tag = okGroup;
   auto members = std::make_shared<TQelMapList>();
-  members->AddObjectMem(vertexObject(okLine, kSquare));
+  members->AddObjectMem(RawVertices(okLine, kSquare));
   ghead.Count = members->Count();
   list.InsertObjectFile(0, ghead, members);
   EXPECT_EQ(list[0].Members, members);
@@ -147,14 +97,14 @@ TEST(QelMapListTest, AddObjectFileTakesReferencesAndMakesFlagsAgree)
 TEST(QelMapListTest, PutMapObjectAtCountAppends)
 {
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
-  list.PutMapObject(list.Count(), vertexObject(okLine, kSquare, 2));
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(1));
+  list.PutMapObject(list.Count(), RawVertices(okLine, kSquare).Kode(2));
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list[1].Kode, 2);
-  list.PutMapObject(5, vertexObject(okLine, kSquare, 3));
+  list.PutMapObject(5, RawVertices(okLine, kSquare).Kode(3));
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list[2].Kode, 3);
-  list.PutMapObject(0, vertexObject(okLine, kSquare, 9));
+  list.PutMapObject(0, RawVertices(okLine, kSquare).Kode(9));
   EXPECT_EQ(list.Count(), 3);
   EXPECT_EQ(list[0].Kode, 9);
 }
@@ -162,7 +112,7 @@ TEST(QelMapListTest, PutMapObjectAtCountAppends)
 TEST(QelMapListTest, PutReplacesReferencesWithoutTouchingOldData)
 {
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare, 1));
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(1));
   const TQELMapObjectMem old = list.Get(0);
   TQELMapObjectMem edited = old;
   edited.Detail = std::make_shared<DetailBytes>(*old.Detail);
@@ -175,7 +125,7 @@ TEST(QelMapListTest, PutReplacesReferencesWithoutTouchingOldData)
 TEST(QelMapListTest, IndexErrorsRaiseListError)
 {
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare));
+  list.AddObjectMem(RawVertices(okLine, kSquare));
   const TQELMapObjectMem o = list.Get(0);
   const TQELMapObject head = o;
   EXPECT_THROW((void)list.Get(1), EListError);
@@ -195,22 +145,22 @@ TEST(QelMapListTest, IndexErrorsRaiseListError)
 
 TEST(QelMapListTest, DeleteNestedGroupReleasesEverything)
 {
-  TQELMapObjectMem leafA = vertexObject(okPolygon, kSquare, 1);
-  TQELMapObjectMem leafB = textObject(5, 5);
-  attachRecords(leafA, 3);
-  attachRecords(leafB, 4);
-  TQELMapObjectMem inner = groupOf({leafB}, 2);
-  attachRecords(inner, 5);
-  TQELMapObjectMem outer = groupOf({leafA, inner}, 0);
+  TQELMapObjectMem leafA = RawVertices(okPolygon, kSquare).Kode(1);
+  TQELMapObjectMem leafB = Label({5, 5, 900, 0, 0, "abc"}).NoBox();
+  leafA = Obj(leafA).Adres(3, "12").Extra(Byte(3), 0);
+  leafB = Obj(leafB).Adres(4, "12").Extra(Byte(4), 0);
+  TQELMapObjectMem inner = Group({leafB}).NoBox().Kode(2);
+  inner = Obj(inner).Adres(5, "12").Extra(Byte(5), 0);
+  TQELMapObjectMem outer = Group({leafA, inner}).NoBox().Kode(0);
 
   std::vector<std::weak_ptr<const void>> watched{
       leafA.Detail, leafA.AdresData, leafA.ExtraData, leafB.Detail, leafB.AdresData,
       leafB.ExtraData, inner.Members, inner.AdresData, inner.ExtraData, outer.Members};
 
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare, 10));
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(10));
   list.AddObjectMem(outer);
-  list.AddObjectMem(vertexObject(okLine, kSquare, 11));
+  list.AddObjectMem(RawVertices(okLine, kSquare).Kode(11));
   leafA = leafB = inner = outer = TQELMapObjectMem{};  // the list holds the only references
   for (const auto& w : watched)
     ASSERT_FALSE(w.expired());
@@ -226,7 +176,7 @@ TEST(QelMapListTest, DeleteNestedGroupReleasesEverything)
 TEST(QelMapListTest, DeleteKeepsDataStillHeldByACopy)
 {
   TQelMapList list;
-  list.AddObjectMem(groupOf({vertexObject(okLine, kSquare, 1)}));
+  list.AddObjectMem(Group({RawVertices(okLine, kSquare).Kode(1)}).NoBox());
   const TQELMapObjectMem snapshot = list.Get(0);
   list.DeleteObject(0);
   ASSERT_TRUE(snapshot.Members);
@@ -236,10 +186,10 @@ TEST(QelMapListTest, DeleteKeepsDataStillHeldByACopy)
 
 TEST(QelMapListTest, CopyObjectIsIndependentOfItsSource)
 {
-  TQELMapObjectMem leaf = vertexObject(okPolygon, kSquare, 1);
-  attachRecords(leaf, 7);
-  TQELMapObjectMem group = groupOf({leaf, textObject(1, 2)}, 9);
-  attachRecords(group, 8);
+  TQELMapObjectMem leaf = RawVertices(okPolygon, kSquare).Kode(1);
+  leaf = Obj(leaf).Adres(7, "12").Extra(Byte(7), 0);
+  TQELMapObjectMem group = Group({leaf, Label({1, 2, 900, 0, 0, "abc"}).NoBox()}).NoBox().Kode(9);
+  group = Obj(group).Adres(8, "12").Extra(Byte(8), 0);
   TQelMapList list;
   list.AddObjectMem(group);
   leaf = group = TQELMapObjectMem{};
@@ -276,16 +226,16 @@ TEST(QelMapListTest, CopyObjectIsIndependentOfItsSource)
 
 TEST(QelMapListTest, CloneOfGroupNumbersDepthFirst)
 {
-  TQELMapObjectMem inner = groupOf({vertexObject(okLine, kSquare), vertexObject(okLine, kSquare)});
+  TQELMapObjectMem inner = Group({RawVertices(okLine, kSquare), RawVertices(okLine, kSquare)}).NoBox();
   struct Case {
     TQELMapObjectMem obj;
     std::vector<Integer> codes;  // group, then members depth first
     Integer codeAfter;
   };
   const std::vector<Case> cases{
-      {groupOf({vertexObject(okLine, kSquare), textObject(0, 0)}), {10, 11, 12}, 13},
-      {groupOf({inner, vertexObject(okLine, kSquare)}), {10, 11, 12, 13, 14}, 15},
-      {vertexObject(okLine, kSquare), {10}, 11},
+      {Group({RawVertices(okLine, kSquare), Label({0, 0, 900, 0, 0, "abc"}).NoBox()}).NoBox(), {10, 11, 12}, 13},
+      {Group({inner, RawVertices(okLine, kSquare)}).NoBox(), {10, 11, 12, 13, 14}, 15},
+      {RawVertices(okLine, kSquare), {10}, 11},
   };
   for (const Case& c : cases) {
     Integer code = 10;
@@ -305,11 +255,11 @@ TEST(QelMapListTest, CloneOfGroupNumbersDepthFirst)
 
 TEST(QelMapListTest, CloneShiftsDetailByKind)
 {
-  TQELMapObjectMem text = textObject(3, 4);
+  TQELMapObjectMem text = Label({3, 4, 900, 0, 0, "abc"}).NoBox();
   text.CentreX = 1;
   text.CentreY = 2;
   const std::vector<TQELMapPixel> five{{0, 0}, {10, 0}, {10, 10}, {5, 15}, {0, 10}};
-  TQELMapObjectMem poly = vertexObject(okPolygon, five);
+  TQELMapObjectMem poly = RawVertices(okPolygon, five);
   poly.CentreX = 5;
   poly.CentreY = 7;
   TQELMapObjectMem bitmap;
@@ -343,14 +293,14 @@ TEST(QelMapListTest, CloneShiftsDetailByKind)
 
 TEST(QelMapListTest, CloneOfGroupKeepsItsCentreAndMovesMembers)
 {
-  TQELMapObjectMem member = vertexObject(okLine, kSquare);
+  TQELMapObjectMem member = RawVertices(okLine, kSquare);
   member.CentreX = 5;
   member.CentreY = 5;
-  attachRecords(member, 2);
-  TQELMapObjectMem group = groupOf({member});
+  member = Obj(member).Adres(2, "12").Extra(Byte(2), 0);
+  TQELMapObjectMem group = Group({member}).NoBox();
   group.CentreX = 50;
   group.CentreY = 60;
-  attachRecords(group, 3);
+  group = Obj(group).Adres(3, "12").Extra(Byte(3), 0);
   Integer code = 1;
   const TQELMapObjectMem g = TQelMapList::CloneObject(group, code, 10, 20);
   EXPECT_EQ(g.CentreX, 50);
@@ -369,7 +319,7 @@ TEST(QelMapListTest, CloneOfGroupKeepsItsCentreAndMovesMembers)
 TEST(QelMapListTest, CloneOfShortBlockStaysInsideIt)
 {
   // A block holding fewer vertices than Count says: only the vertices present move.
-  TQELMapObjectMem o = vertexObject(okLine, {{1, 1}, {2, 2}});
+  TQELMapObjectMem o = RawVertices(okLine, {{1, 1}, {2, 2}});
   o.Count = 10;
   TQELMapObjectMem t;
   t.Tag = okText;
@@ -398,7 +348,7 @@ TEST(QelMapListTest, GetSizeDetailFollowsTheKind)
 TEST(QelMapListTest, ClearEmptiesAndReleases)
 {
   TQelMapList list;
-  list.AddObjectMem(vertexObject(okLine, kSquare));
+  list.AddObjectMem(RawVertices(okLine, kSquare));
   std::weak_ptr<DetailBytes> w = list[0].Detail;
   list.Clear();
   EXPECT_EQ(list.Count(), 0);

@@ -12,25 +12,14 @@
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/qtcanvas.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
 
+using namespace korvane::testing;
+
 using Vertices = std::vector<TQELMapPixel>;
-
-TQELMapObjectMem makeObject(Byte tag, const Vertices& vertices)
-{
-  TQELMapObjectMem obj;
-  obj.Tag = tag;
-  if (!vertices.empty()) {
-    obj.Detail = std::make_shared<DetailBytes>(vertices.size() * 8);
-    std::memcpy(obj.Detail->data(), vertices.data(), vertices.size() * 8);
-  }
-  obj.Count = static_cast<Integer>(vertices.size());
-  return obj;
-}
-
-TQELMapObjectMem makeLine(const Vertices& vertices) { return makeObject(okLine, vertices); }
 
 Vertices verticesOf(const TQELMapObjectMem& obj)
 {
@@ -46,17 +35,6 @@ T at(const DetailBytes& block, std::size_t offset)
   T v;
   std::memcpy(&v, block.data() + offset, sizeof v);
   return v;
-}
-
-TQELMapObjectMem makeGroup(const std::vector<TQELMapObjectMem>& members)
-{
-  TQELMapObjectMem group;
-  group.Tag = okGroup;
-  group.Members = std::make_shared<TQelMapList>();
-  for (const auto& m : members)
-    group.Members->AddObjectMem(m);
-  group.Count = group.Members->Count();
-  return group;
 }
 
 // ---- vertices ---------------------------------------------------------------------------
@@ -83,7 +61,7 @@ TEST(MapObjectTest, PutCooOverwritesOrAppendsOneVertex)
       {"negative index is refused", kTwo, -1, kTwo},
   };
   for (const auto& c : cases) {
-    TQELMapObjectMem obj = makeLine(c.before);
+    TQELMapObjectMem obj = RawVertices(okLine, c.before);
     DetailPutCoo(obj, c.index, 9, 9, false);
     EXPECT_EQ(verticesOf(obj), c.after) << c.what;
     EXPECT_EQ(obj.Count, Integer(c.after.size())) << c.what;
@@ -103,7 +81,7 @@ TEST(MapObjectTest, InsCooInsertsBeforeIndex)
       {"negative goes to the front", kTwo, -3, {{9, 9}, {1, 2}, {3, 4}}},
   };
   for (const auto& c : cases) {
-    TQELMapObjectMem obj = makeLine(c.before);
+    TQELMapObjectMem obj = RawVertices(okLine, c.before);
     DetailInsCoo(obj, c.index, 9, 9, false);
     EXPECT_EQ(verticesOf(obj), c.after) << c.what;
     EXPECT_EQ(obj.Count, Integer(c.after.size())) << c.what;
@@ -122,7 +100,7 @@ TEST(MapObjectTest, DelCooRemovesVertexAtIndex)
       {"empty object: nothing", {}, 0, {}},
   };
   for (const auto& c : cases) {
-    TQELMapObjectMem obj = makeLine(c.before);
+    TQELMapObjectMem obj = RawVertices(okLine, c.before);
     DetailDelCoo(obj, c.index, false);
     EXPECT_EQ(verticesOf(obj), c.after) << c.what;
     EXPECT_EQ(obj.Count, Integer(c.after.size())) << c.what;
@@ -132,7 +110,7 @@ TEST(MapObjectTest, DelCooRemovesVertexAtIndex)
 
 TEST(MapObjectTest, DeletingTheOnlyVertexDropsTheBlock)
 {
-  TQELMapObjectMem obj = makeLine({{1, 2}});
+  TQELMapObjectMem obj = RawVertices(okLine, {{1, 2}});
   DetailDelCoo(obj, 0, false);
   EXPECT_EQ(obj.Count, 0);
   EXPECT_EQ(obj.Detail, nullptr);
@@ -141,14 +119,14 @@ TEST(MapObjectTest, DeletingTheOnlyVertexDropsTheBlock)
 
 TEST(MapObjectTest, GetCooReadsInRangeAndLeavesOutParametersOtherwise)
 {
-  const TQELMapObjectMem line = makeLine(kThree);
+  const TQELMapObjectMem line = RawVertices(okLine, kThree);
   Single x = -7, y = -8;
   DetailGetCoo(line, 2, x, y);
   EXPECT_EQ(x, 5);
   EXPECT_EQ(y, 6);
 
-  const TQELMapObjectMem group = makeGroup({line});
-  const TQELMapObjectMem empty = makeLine({});
+  const TQELMapObjectMem group = Group({line}).NoBox();
+  const TQELMapObjectMem empty = RawVertices(okLine, {});
   const std::vector<std::pair<const TQELMapObjectMem*, Integer>> untouched{
       {&line, -1}, {&line, 3}, {&line, 1000}, {&empty, 0}, {&group, 0}};
   for (const auto& [obj, index] : untouched) {
@@ -161,8 +139,8 @@ TEST(MapObjectTest, GetCooReadsInRangeAndLeavesOutParametersOtherwise)
 
 TEST(MapObjectTest, VertexOperationsRefuseGroups)
 {
-  const TQELMapObjectMem member = makeLine(kTwo);
-  TQELMapObjectMem group = makeGroup({member, member});
+  const TQELMapObjectMem member = RawVertices(okLine, kTwo);
+  TQELMapObjectMem group = Group({member, member}).NoBox();
   DetailPutCoo(group, 0, 9, 9, false);
   DetailInsCoo(group, 0, 9, 9, false);
   DetailDelCoo(group, 0, false);
@@ -199,7 +177,7 @@ TEST(MapObjectTest, LockRuleRefusesChangesOnlyWhileMapIsLocked)
 
   for (const auto& op : operations) {
     for (const auto& l : locks) {
-      TQELMapObjectMem obj = makeObject(op.tag, kTwo);
+      TQELMapObjectMem obj = RawVertices(op.tag, kTwo);
       obj.Lock = l.objLock;
       const DetailBytes before = *obj.Detail;
       op.run(obj, l.mpLocked);
@@ -215,7 +193,7 @@ TEST(MapObjectTest, LockRuleRefusesChangesOnlyWhileMapIsLocked)
 // place reach it at once, while its own Count is only updated when the record is stored.
 TEST(MapObjectTest, CopySharesTheBlockChangedInPlace)
 {
-  TQELMapObjectMem obj = makeLine(kTwo);
+  TQELMapObjectMem obj = RawVertices(okLine, kTwo);
   const TQELMapObjectMem copy = obj;
 
   DetailPutCoo(obj, 1, 9, 9, false);
@@ -233,13 +211,13 @@ TEST(MapObjectTest, CopySharesTheBlockChangedInPlace)
 TEST(MapObjectTest, CopyKeepsItsBlockWhenTheOriginalCreatesOrDropsOne)
 {
   // Created: the new block belongs to the record it was created for.
-  TQELMapObjectMem fresh = makeLine({});
+  TQELMapObjectMem fresh = RawVertices(okLine, {});
   const TQELMapObjectMem freshCopy = fresh;
   DetailPutCoo(fresh, 0, 1, 1, false);
   EXPECT_EQ(freshCopy.Detail, nullptr);
 
   // Dropped: the copy still holds the last vertex.
-  TQELMapObjectMem single = makeLine({{4, 5}});
+  TQELMapObjectMem single = RawVertices(okLine, {{4, 5}});
   const TQELMapObjectMem singleCopy = single;
   DetailDelCoo(single, 0, false);
   EXPECT_EQ(single.Detail, nullptr);
@@ -248,7 +226,7 @@ TEST(MapObjectTest, CopyKeepsItsBlockWhenTheOriginalCreatesOrDropsOne)
 
 TEST(MapObjectTest, StaleCopyOfAShortenedBlockReadsOnlyWhatIsThere)
 {
-  TQELMapObjectMem obj = makeLine(kThree);
+  TQELMapObjectMem obj = RawVertices(okLine, kThree);
   TQELMapObjectMem stale = obj;
   DetailDelCoo(obj, 0, false);  // shared block now holds 2 vertices; stale.Count is 3
 
@@ -265,7 +243,7 @@ TEST(MapObjectTest, StaleCopyOfAShortenedBlockReadsOnlyWhatIsThere)
 
 TEST(MapObjectTest, VertexAccessorsIgnoreIndicesOutsideTheBlock)
 {
-  TQELMapObjectMem obj = makeLine(kTwo);
+  TQELMapObjectMem obj = RawVertices(okLine, kTwo);
   obj.setVertex(1, {7, 8});
   obj.setVertex(2, {0, 0});
   obj.setVertex(-1, {0, 0});
@@ -452,7 +430,7 @@ TEST(MapObjectTest, RaschetVertexKindsWidenByHalfThePen)
       {"rotated ellipse frame", okEllipse, {{5, 0}, {10, 5}, {5, 10}, {0, 5}}, 4, {-2, -2, 12, -2, 12, 12, -2, 12}},
   };
   for (const auto& c : cases) {
-    TQELMapObjectMem obj = makeObject(c.tag, c.vertices);
+    TQELMapObjectMem obj = RawVertices(c.tag, c.vertices);
     obj.Pen.Width = c.penWidth;
     RaschetMapObject(obj, nullptr, {});
     expectBox(obj, c.corners, c.what);
@@ -469,14 +447,9 @@ TEST(MapObjectTest, RaschetNoteTakesItsPointWhateverThePen)
   expectBox(note, {7, -3, 7, -3, 7, -3, 7, -3}, "note");
 }
 
-TQELMapObjectMem rectangle(Single x1, Single y1, Single x2, Single y2)
-{
-  return makeObject(okPolygon, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
-}
-
 TEST(MapObjectTest, RaschetGroupSpansItsMembers)
 {
-  TQELMapObjectMem group = makeGroup({rectangle(0, 0, 5, 5), rectangle(10, 10, 20, 15)});
+  TQELMapObjectMem group = Group({RawVertices(okPolygon, {{0, 0}, {5, 0}, {5, 5}, {0, 5}}), RawVertices(okPolygon, {{10, 10}, {20, 10}, {20, 15}, {10, 15}})}).NoBox();
   RaschetMapObject(group, nullptr, {});
   expectBox(group, {0, 0, 20, 0, 20, 15, 0, 15}, "two rectangles");
   // The members' boxes were computed first.
@@ -489,9 +462,9 @@ TEST(MapObjectTest, RaschetGroupSpansItsMembers)
 
 TEST(MapObjectTest, RaschetNestedGroupComputesInnerGroupsFirst)
 {
-  TQELMapObjectMem inner = makeGroup({rectangle(-4, 2, 0, 3)});
+  TQELMapObjectMem inner = Group({RawVertices(okPolygon, {{-4, 2}, {0, 2}, {0, 3}, {-4, 3}})}).NoBox();
   inner.Pen.Width = 2;  // the inner group's box is (-5,1)-(1,4)
-  TQELMapObjectMem outer = makeGroup({inner, rectangle(0, 0, 5, 5)});
+  TQELMapObjectMem outer = Group({inner, RawVertices(okPolygon, {{0, 0}, {5, 0}, {5, 5}, {0, 5}})}).NoBox();
   RaschetMapObject(outer, nullptr, {});
   expectBox(outer, {-5, 0, 5, 0, 5, 5, -5, 5}, "nested");
 }
@@ -503,23 +476,23 @@ TEST(MapObjectTest, RaschetLeavesBoxlessObjectsUnchanged)
     obj.X = 1, obj.Y = 2, obj.X1 = 3, obj.Y1 = 4, obj.X2 = 5, obj.Y2 = 6, obj.X3 = 7, obj.Y3 = 8;
     return obj;
   };
-  TQELMapObjectMem bitmap = makeObject(okBitmap, {});
+  TQELMapObjectMem bitmap = RawVertices(okBitmap, {});
   bitmap.Detail = std::make_shared<DetailBytes>(100, Byte(0xAB));
   bitmap.Count = 100;
-  TQELMapObjectMem emptyGroup = makeGroup({});
+  TQELMapObjectMem emptyGroup = Group({}).NoBox();
   TQELMapObjectMem text;
   text.Tag = okText;
   DetailPutText(text, {0, 0, 0, 0, 10, "abc"}, false);
 
   const std::vector<std::pair<const char*, TQELMapObjectMem>> cases{
       {"bitmap", marked(bitmap)},
-      {"unknown kind", marked(makeObject(9, kTwo))},
-      {"polygon without vertices", marked(makeObject(okPolygon, {}))},
+      {"unknown kind", marked(RawVertices(9, kTwo))},
+      {"polygon without vertices", marked(RawVertices(okPolygon, {}))},
       {"group without members", marked(emptyGroup)},
-      {"group without a member list", marked(makeObject(okGroup, {}))},
+      {"group without a member list", marked(RawVertices(okGroup, {}))},
       {"text without a canvas", marked(text)},
-      {"text without a block", marked(makeObject(okText, {}))},
-      {"note without a block", marked(makeObject(okZametka, {}))},
+      {"text without a block", marked(RawVertices(okText, {}))},
+      {"note without a block", marked(RawVertices(okZametka, {}))},
   };
   for (auto [what, obj] : cases) {
     RaschetMapObject(obj, nullptr, {});

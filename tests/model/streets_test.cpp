@@ -11,33 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/map_builder.h"
+
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
 AnsiString u(const char* utf8) { return FromUtf8(utf8); }
-
-TQELMapObjectMem addressed(Integer typ, SmallInt ulica, const char* dom, SmallInt ulica1 = -1,
-                           const char* dom1 = "")
-{
-  TQELMapObjectMem o;
-  o.Tag = okPolygon;
-  o.Typ = typ;
-  o.Adres = true;
-  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{ulica, u(dom), ulica1, u(dom1)});
-  return o;
-}
-
-TQELMapObjectMem groupOf(std::vector<TQELMapObjectMem> members)
-{
-  TQELMapObjectMem g;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const auto& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  return g;
-}
 
 std::vector<std::pair<std::string, Integer>> entriesOf(const StreetDirectory& d)
 {
@@ -242,11 +223,11 @@ class StreetSearchTest : public ::testing::Test {
     sad = SmallInt(dir.GetStreetKod(u("Садовая"), last));
     mira = SmallInt(dir.GetStreetKod(u("Проспект Мира"), last));
     map.AddObjectMem(TQELMapObjectMem{});                         // 0: no address
-    map.AddObjectMem(addressed(1, sad, "5", mira, "7"));          // 1: corner building
-    map.AddObjectMem(addressed(3, sad, "12а"));                   // 2: lower-case letter
-    map.AddObjectMem(addressed(3, sad, "5"));                     // 3
-    map.AddObjectMem(groupOf({addressed(3, mira, "9")}));         // 4: member not searched
-    map.AddObjectMem(addressed(2, SmallInt(-1), "", mira, "9А"));  // 5: second address only
+    map.AddObjectMem(Obj(okPolygon).NoBox().Typ(1).Adres(sad, "5", mira, "7"));          // 1: corner building
+    map.AddObjectMem(Obj(okPolygon).NoBox().Typ(3).Adres(sad, "12а"));                   // 2: lower-case letter
+    map.AddObjectMem(Obj(okPolygon).NoBox().Typ(3).Adres(sad, "5"));                     // 3
+    map.AddObjectMem(Group({Obj(okPolygon).NoBox().Typ(3).Adres(mira, "9")}).NoBox());         // 4: member not searched
+    map.AddObjectMem(Obj(okPolygon).NoBox().Typ(2).Adres(SmallInt(-1), "", mira, "9А"));  // 5: second address only
   }
 
   StreetDirectory dir;
@@ -310,21 +291,21 @@ TEST(StreetOptimizeTest, KeepsOnlyStreetsSomeAddressUses)
   };
   const std::vector<Case> cases = {
       {"codes 2 and 5",
-       {addressed(0, 2, "1"), TQELMapObjectMem{}, addressed(0, 2, "3", 5, "4")},
+       {Obj(okPolygon).NoBox().Typ(0).Adres(2, "1"), TQELMapObjectMem{}, Obj(okPolygon).NoBox().Typ(0).Adres(2, "3", 5, "4")},
        {{"ЛЕСНАЯ", 5}, {"МИРА", 2}},
        6},
       {"no addresses", {TQELMapObjectMem{}}, {}, 1},
       {"empty map", {}, {}, 1},
       {"second address inside nested groups",
-       {groupOf({groupOf({addressed(0, 1, "1", 4, "2")})})},
+       {Group({Group({Obj(okPolygon).NoBox().Typ(0).Adres(1, "1", 4, "2")}).NoBox()}).NoBox()},
        {{"АРБАТ", 1}, {"ЗЕЛЁНАЯ", 4}},
        5},
-      {"address with a code the directory lacks", {addressed(0, 9, "1"), addressed(0, 0, "2")},
+      {"address with a code the directory lacks", {Obj(okPolygon).NoBox().Typ(0).Adres(9, "1"), Obj(okPolygon).NoBox().Typ(0).Adres(0, "2")},
        {{"САДОВАЯ", 0}},
        10},
       {"group record carrying an address itself",
        {[] {
-         TQELMapObjectMem g = groupOf({addressed(0, 3, "1")});
+         TQELMapObjectMem g = Group({Obj(okPolygon).NoBox().Typ(0).Adres(3, "1")}).NoBox();
          g.Adres = true;
          g.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{0, "1", -1, ""});
          return g;
@@ -356,9 +337,9 @@ TEST(StreetOptimizeTest, StreetsOfRecordsHeldOutsideTheMapStay)
   const SmallInt sad = SmallInt(dir.GetStreetKod(u("Садовая"), last));
   const SmallInt mira = SmallInt(dir.GetStreetKod(u("Мира"), last));
   TQelMapList map;
-  map.AddObjectMem(addressed(0, sad, "1"));
+  map.AddObjectMem(Obj(okPolygon).NoBox().Typ(0).Adres(sad, "1"));
   TQelMapList undoSnapshot;
-  undoSnapshot.AddObjectMem(addressed(0, mira, "2"));
+  undoSnapshot.AddObjectMem(Obj(okPolygon).NoBox().Typ(0).Adres(mira, "2"));
 
   const TQelMapList* held[] = {&undoSnapshot};
   dir.OptimizeStreet(map, last, held);

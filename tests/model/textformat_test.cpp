@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 
 using namespace korvane;
 using namespace korvane::fixtures;
+using namespace korvane::testing;
 
 namespace {
 
@@ -76,13 +78,6 @@ TQELMapObjectMem onlyObject(const std::vector<std::string>& lines)
 void setBox(TQELMapObjectMem& o, Single x0, Single y0, Single x2, Single y2)
 {
   o.X = x0; o.Y = y0; o.X1 = x2; o.Y1 = y0; o.X2 = x2; o.Y2 = y2; o.X3 = x0; o.Y3 = y2;
-}
-
-//! A copy of o with one address (no second one).
-TQELMapObjectMem withAdres(TQELMapObjectMem o, SmallInt ulica, const char* dom)
-{
-  AttachAdres(o, ulica, dom);
-  return o;
 }
 
 //! What an imported object must equal: the key fields, first address and detail data of
@@ -155,7 +150,7 @@ struct SampleMap {
     header.LastCodeStreet = 9;
     streets = {{1, FromUtf8("САДОВАЯ")}, {2, FromUtf8("ПРОСПЕКТ МИРА")}, {8, "A=B"}};
 
-    TQELMapObjectMem poly = VertexObject(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}, 1);
+    TQELMapObjectMem poly = Shape(okPolygon, {{0.1f, 0.2f}, {10, 0}, {10, 10.75f}}).Kode(1);
     poly.Ploskost = -3;
     poly.Typ = 108;
     poly.Lock = true;
@@ -164,12 +159,12 @@ struct SampleMap {
     poly.CentreX = 5;              // not carried
     poly.Extra = true;             // not carried
     poly.ExtraData = std::make_shared<ExtraRecord>();
-    objects.AddObjectMem(withAdres(poly, 1, "12а"));
+    objects.AddObjectMem(Obj(poly).Adres(1, "12а"));
 
-    objects.AddObjectMem(VertexObject(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}, 2));
-    objects.AddObjectMem(VertexObject(okPixel, {{1, 1}}, 3));
-    objects.AddObjectMem(VertexObject(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}, 4));
-    objects.AddObjectMem(VertexObject(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}, 5));
+    objects.AddObjectMem(Shape(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}).Kode(2));
+    objects.AddObjectMem(Shape(okPixel, {{1, 1}}).Kode(3));
+    objects.AddObjectMem(Shape(okBezier, {{0, 0}, {1, 2}, {3, 4}, {5, 6}}).Kode(4));
+    objects.AddObjectMem(Shape(okEllipse, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}).Kode(5));
 
     TQELMapObjectMem text;
     text.Kode = 6;
@@ -191,12 +186,11 @@ struct SampleMap {
     DetailPutZametka(note, TQELMapZametka{3, 4, "City", FromUtf8("Автобус"),
                                           FromUtf8("Остановка\rавтобуса\r№ 5")}, false);
     setBox(note, 3, 4, 3, 4);
-    objects.AddObjectMem(withAdres(note, 2, "7"));
+    objects.AddObjectMem(Obj(note).Adres(2, "7"));
 
-    TQELMapObjectMem inner = GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 11), text}, 10);
-    objects.AddObjectMem(withAdres(
-        GroupOf({VertexObject(okPolygon, {{0, 0}, {1, 0}, {1, 1}}, 12), inner, note}, 9), 8, "1"));
-    objects.AddObjectMem(GroupOf({}, 13));  // a group without members stays one
+    TQELMapObjectMem inner = Group({Shape(okLine, {{1, 1}, {2, 2}}).Kode(11), text}).Kode(10);
+    objects.AddObjectMem(Obj(Group({Shape(okPolygon, {{0, 0}, {1, 0}, {1, 1}}).Kode(12), inner, note}).Kode(9)).Adres(8, "1"));
+    objects.AddObjectMem(Group({}).Kode(13));  // a group without members stays one
   }
 };
 
@@ -457,7 +451,7 @@ TEST(TextFormatTest, ExportWritesEverySectionAndKeyInOrder)
   note.Tag = okZametka;
   DetailPutZametka(note, TQELMapZametka{1, 2, "L", "P", "a\r\nb\rc\nd"}, false);
   TQelMapList objects;
-  objects.AddObjectMem(withAdres(note, 4, "5"));
+  objects.AddObjectMem(Obj(note).Adres(4, "5"));
   TQELMapObjectMem label;
   label.Tag = okText;
   DetailPutText(label, TQELMapText{0.5f, 0, 900, 0, 12, "two\r\nlines"}, false);
@@ -489,9 +483,8 @@ TEST(TextFormatTest, GroupMembersFollowTheirGroupAndReadBack)
 {
   const TQelMapList objects = [] {
     TQelMapList l;
-    l.AddObjectMem(GroupOf({VertexObject(okLine, {{1, 1}, {2, 2}}, 2),
-                            GroupOf({VertexObject(okPixel, {{3, 3}}, 4)}, 3)},
-                           1));
+    l.AddObjectMem(Group({Shape(okLine, {{1, 1}, {2, 2}}).Kode(2),
+                            Group({Shape(okPixel, {{3, 3}}).Kode(4)}).Kode(3)}).Kode(1));
     return l;
   }();
   const std::string text = exportText({}, {}, objects);
@@ -630,9 +623,9 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
   }
   EXPECT_THROW(importLines(l), ETextFormatError);
 
-  TQELMapObjectMem deep = VertexObject(okLine, {{0, 0}}, 1);
+  TQELMapObjectMem deep = Shape(okLine, {{0, 0}}).Kode(1);
   for (int i = 0; i <= kMaxGroupDepth; ++i)
-    deep = GroupOf({deep}, 2);
+    deep = Group({deep}).Kode(2);
   TQelMapList objects;
   objects.AddObjectMem(deep);
   TMemoryStream sink;
@@ -646,6 +639,40 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
     EXPECT_EQ(e.line(), 7);
     EXPECT_NE(std::string(e.what()).find("\"ZAMETKA=xxx"), std::string::npos) << e.what();
   }
+}
+
+
+//! `n` polygon sections that each announce `count` vertices and give none.
+std::string emptyPolygons(int n, std::int64_t count)
+{
+  std::string text = "[HEADER+]\nVER=8\n[HEADER-]\n";
+  for (int i = 0; i < n; ++i)
+    text += "[START_OBJECT]\nTAG=0\nCOUNT=" + std::to_string(count) + "\n[COORD+]\n[COORD-]\n[END_OBJECT]\n";
+  return text;
+}
+
+TEST(TextFormatTest, VerticesWithoutLinesShareOneBudgetForTheWholeFile)
+{
+  // Many sections that each announce as many vertices as the file has bytes: each alone is
+  // within the size of the file, together they would take memory quadratic in it.
+  const std::string probe = emptyPolygons(1000, 99999);
+  const auto size = std::int64_t(probe.size());
+  const std::string hostile = emptyPolygons(1000, size);
+  ASSERT_EQ(std::int64_t(hostile.size()), size);
+  try {
+    (void)importText(hostile);
+    ADD_FAILURE() << "no error";
+  } catch (const ETextFormatError& e) {
+    EXPECT_EQ(e.line(), 14) << e.what();  // the second section finds the budget spent
+    EXPECT_NE(std::string(e.what()).find("COUNT=" + std::to_string(size)), std::string::npos) << e.what();
+  }
+
+  // Padding that the file's size covers in total still reads, vertices at (0, 0).
+  const std::string fair = emptyPolygons(4, std::int64_t(emptyPolygons(4, 0).size() / 4));
+  const MapFileContent c = importText(fair);
+  ASSERT_EQ(c.objects.Count(), 4);
+  EXPECT_GT(c.objects.Get(3).Count, 0);
+  EXPECT_EQ(c.objects.Get(3).vertex(c.objects.Get(3).Count - 1).X, 0);
 }
 
 }  // namespace

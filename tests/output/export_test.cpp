@@ -20,8 +20,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "control/korvane_p.h"
 #include "output/printdevice.h"
+#include "output/printengine.h"
 #include "platform/bitmap.h"
 #include "output_fixtures.h"
 

@@ -1,34 +1,16 @@
-// Fixtures of the output tests: objects put into a map without the file and edit code.
+// Fixtures of the output tests: filled boxes, put into a map through the tests' access.
 #pragma once
 
 #include "control/korvane.h"
-#include "control/korvane_p.h"
-#include "view/paint_fixtures.h"
+#include "support/test_access.h"
+#include "support/map_builder.h"
 
-namespace korvane {
-
-struct TKorvaneTestAccess {
-  static Integer add(TKorvane& map, const TQELMapObjectMem& obj)
-  {
-    TKorvane::Parts& p = *map.d;
-    const Integer at = p.objects.AddObjectMem(obj);
-    p.header.Count = p.objects.Count();
-    p.index.AddObject(at);
-    return at;
-  }
-};
-
-namespace output_fixtures {
+namespace korvane::output_fixtures {
 
 //! A filled polygon of one colour with an outline of the same colour.
 inline TQELMapObjectMem Filled(Single x1, Single y1, Single x2, Single y2, TColor color)
 {
-  TQELMapObjectMem o = testing::Box(x1, y1, x2, y2);
-  o.Pen.Color = color;
-  o.Brush.Color = color;
-  o.Brush.Style = Byte(TBrushStyle::bsSolid);
-  return o;
+  return testing::Box(x1, y1, x2, y2).Fill(color);
 }
 
-}  // namespace output_fixtures
-}  // namespace korvane
+}  // namespace korvane::output_fixtures

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "control/korvane_p.h"
 #include "output/printdevice.h"
 #include "output/printengine.h"
 #include "platform/bitmap.h"

@@ -74,6 +74,35 @@ TEST(AnsiStringTest, UnmappableCharactersBecomeQuestionMarks)
   EXPECT_EQ(UnicodeToAnsi(s), "a?b???c");
 }
 
+TEST(AnsiStringTest, LettersOutsideTheCodePageAreTransliteratedByOneRule)
+{
+  struct Case {
+    const char* utf8;
+    const char* ansi;  // Latin only, so the expectation is plain ASCII
+    int replaced;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"Goethestraße", "Goethestrasse", 1},
+           {"GROSSE STRAẞE", "GROSSE STRASSE", 1},
+           {"Crème brûlée", "Creme brulee", 3},
+           {"Łódź", "Lodz", 3},
+           {"Ærøskøbing", "AEroskobing", 3},
+           {"Şişli Çarşı", "Sisli Carsi", 5},
+           {"Nguyễn", "Nguyen", 1},
+           {"Østre Œuvre", "Ostre OEuvre", 2},
+           {"東京", "??", 2},
+           {"Main Street", "Main Street", 0},
+       }) {
+    int replaced = 0;
+    EXPECT_EQ(UnicodeToAnsi(QString::fromUtf8(c.utf8), replaced), c.ansi) << c.utf8;
+    EXPECT_EQ(replaced, c.replaced) << c.utf8;
+  }
+  // Cyrillic the code page lacks falls back to its base letter; what it holds stays.
+  EXPECT_EQ(UnicodeToAnsi(QString::fromUtf8("ѝ ѐ й ё ї")), FromUtf8("и е й ё ї"));
+  // The search key and the stored name meet in the same spelling.
+  EXPECT_TRUE(AnsiSameText(FromUtf8("Goethestraße"), "GOETHESTRASSE"));
+}
+
 TEST(AnsiStringTest, Utf8LiteralsConvertBothWays)
 {
   const AnsiString street = FromUtf8("улица Ленина, ё");

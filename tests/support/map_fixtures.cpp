@@ -14,132 +14,60 @@
 
 namespace korvane::fixtures {
 
-TQELMapObjectMem VertexObject(Byte tag, const std::vector<TQELMapPixel>& pts, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = tag;
-  for (const TQELMapPixel& p : pts)
-    DetailPutCoo(o, o.Count, p.X, p.Y, false);
-  RaschetMapObject(o, nullptr, {});
-  return o;
-}
-
-TQELMapObjectMem TextObject(Single x, Single y, Integer angle, const char* utf8, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okText;
-  DetailPutText(o, TQELMapText{x, y, angle, 1, 12, FromUtf8(utf8)}, false);
-  return o;
-}
-
-TQELMapObjectMem NoteObject(Single x, Single y, const char* textUtf8, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okZametka;
-  DetailPutZametka(o, TQELMapZametka{x, y, "City", "Bus", FromUtf8(textUtf8)}, false);
-  RaschetMapObject(o, nullptr, {});
-  return o;
-}
-
-TQELMapObjectMem BitmapObject(const std::vector<Byte>& bytes, Integer kode)
-{
-  TQELMapObjectMem o;
-  o.Kode = kode;
-  o.Tag = okBitmap;
-  o.Count = Integer(bytes.size());
-  o.Detail = std::make_shared<DetailBytes>(bytes);
-  return o;
-}
-
-TQELMapObjectMem GroupOf(const std::vector<TQELMapObjectMem>& members, Integer kode)
-{
-  TQELMapObjectMem g;
-  g.Kode = kode;
-  g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
-  for (const TQELMapObjectMem& m : members)
-    g.Members->AddObjectMem(m);
-  g.Count = g.Members->Count();
-  RaschetMapObject(g, nullptr, {});
-  return g;
-}
-
-void AttachAdres(TQELMapObjectMem& o, SmallInt ulica, const char* dom, SmallInt ulica1, const char* dom1)
-{
-  o.Adres = true;
-  o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{ulica, FromUtf8(dom), ulica1, FromUtf8(dom1)});
-}
-
-void AttachExtra(TQELMapObjectMem& o, Byte seed)
-{
-  o.Extra = true;
-  o.ExtraData = std::make_shared<ExtraRecord>();
-  for (std::size_t i = 0; i < o.ExtraData->size(); ++i)
-    (*o.ExtraData)[i] = Byte(seed + i);
-}
+using namespace korvane::testing;
 
 MapFileContent EveryKindMap()
 {
-  MapFileContent m;
+  MapBuilder b;
   // Directory order is the order of names; the codes are deliberately not.
-  m.streets = {{3, FromUtf8("АРБАТ")}, {1, FromUtf8("ЛЕНИНА")}, {2, FromUtf8("ПРОСПЕКТ МИРА")}};
+  b.Street(3, "АРБАТ").Street(1, "ЛЕНИНА").Street(2, "ПРОСПЕКТ МИРА");
 
-  TQELMapObjectMem polygon = VertexObject(okPolygon, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 1);
-  polygon.Reserved = {1, 2, 3, 4, 5};
-  polygon.CentreX = 15;
-  polygon.CentreY = 15.5f;
-  polygon.Ploskost = -3;
-  polygon.Typ = 13;
+  // The pens are set after the boxes are computed: the boxes are the vertices' own.
+  TQELMapObjectMem polygon = Polygon({{10, 10}, {20, 10}, {20, 20}, {10, 20}})
+                                 .Kode(1)
+                                 .Reserved({1, 2, 3, 4, 5})
+                                 .Centre(15, 15.5f)
+                                 .Plane(-3)
+                                 .Typ(13)
+                                 .Brush({0x00FF00, 0})
+                                 .Adres(1, "12А");
   polygon.Pen = {0x123456, 2, 3, 0};
-  polygon.Brush = {0x00FF00, 0};
-  AttachAdres(polygon, 1, "12А");
 
-  TQELMapObjectMem line = VertexObject(okLine, {{0, 0}, {100.5f, 50.25f}, {200, 0.1f}}, 2);
-  line.Lock = true;
-  line.Ploskost = 32;
+  TQELMapObjectMem line = Line({{0, 0}, {100.5f, 50.25f}, {200, 0.1f}})
+                              .Kode(2)
+                              .Lock()
+                              .Plane(32)
+                              .Adres(2, "5", 3, "7/1")
+                              .Extra(7);
   line.Pen = {0xFF, 0, 1, -1};
-  AttachAdres(line, 2, "5", 3, "7/1");
-  AttachExtra(line, 7);
 
-  TQELMapObjectMem pixels = VertexObject(okPixel, {{5, 5}, {6, 6}}, 3);
-  TQELMapObjectMem text = TextObject(30, 40, 900, "Главная площадь", 4);
-  TQELMapObjectMem bitmap = BitmapObject({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 5);
-  bitmap.Ploskost = -32;
-  TQELMapObjectMem bezier = VertexObject(okBezier, {{0, 100}, {10, 90}, {20, 110}, {30, 100}}, 6);
-  TQELMapObjectMem ellipse = VertexObject(okEllipse, {{40, 40}, {60, 40}, {60, 50}, {40, 50}}, 7);
-  ellipse.Typ = 38;
-  TQELMapObjectMem note = NoteObject(50, 60, "Остановка\r\nавтобуса", 8);
+  const TQELMapObjectMem inner = Note(-5, -6, "City", "Bus", FromUtf8("Вход")).Kode(13).Adres(3, "1");
+  const TQELMapObjectMem nested = Group({Text(70, 80, 0, "Сквер").Kode(12), inner}).Kode(11);
 
-  TQELMapObjectMem inner = NoteObject(-5, -6, "Вход", 13);
-  AttachAdres(inner, 3, "1");
-  TQELMapObjectMem nested = GroupOf({TextObject(70, 80, 0, "Сквер", 12), inner}, 11);
-  TQELMapObjectMem group =
-      GroupOf({VertexObject(okPolygon, {{300, 300}, {310, 300}, {305, 310}}, 10), nested}, 9);
-  AttachExtra(group, 100);
+  b.Add(polygon)
+      .Add(line)
+      .Add(Marks({{5, 5}, {6, 6}}).Kode(3))
+      .Add(Text(30, 40, 900, "Главная площадь").Kode(4))
+      .Add(Bitmap({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}).Kode(5).Plane(-32))
+      .Add(Bezier({{0, 100}, {10, 90}, {20, 110}, {30, 100}}).Kode(6))
+      .Add(Ellipse({{40, 40}, {60, 40}, {60, 50}, {40, 50}}).Kode(7).Typ(38))
+      .Add(Note(50, 60, "City", "Bus", FromUtf8("Остановка\r\nавтобуса")).Kode(8))
+      .Add(Group({Polygon({{300, 300}, {310, 300}, {305, 310}}).Kode(10), nested}).Kode(9).Extra(100));
 
-  for (const TQELMapObjectMem& o : {polygon, line, pixels, text, bitmap, bezier, ellipse, note, group})
-    m.objects.AddObjectMem(o);
-
-  TQelMapHeader& h = m.header;
+  TQelMapHeader& h = b.Header();
   h.Sig = "Korvane test map";
-  h.Ver = kMapFileVersion;
   h.Name = FromUtf8("Тестовая карта");
   h.CreatedBy = "Korvane tests";
   h.SysCoord = 3;
   h.EdIzm = 2;
   h.Mashtab = 2000;
   h.Data = 45000.25;
-  h.Count = m.objects.Count();
   h.LastCode = 100;
   h.Scale = 150;
   h.XWind = 12.5f;
   h.YWind = -7.25f;
-  h.StreetCount = Integer(m.streets.size());
   h.LastCodeStreet = 4;
-  return m;
+  return b.Content();
 }
 
 QByteArray MapFileBytes(const MapFileContent& content)

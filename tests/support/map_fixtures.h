@@ -1,6 +1,6 @@
 // Map fixtures for the file tests of the map control and the korvane tool: a small map that
-// holds every object kind and every optional record, its bytes, and field-by-field
-// comparisons of maps.
+// holds every object kind and every optional record (made with the map builder), its
+// bytes, and field-by-field comparisons of maps.
 //
 //   MapFileContent rich = EveryKindMap();
 //   QByteArray bytes = MapFileBytes(rich);
@@ -18,18 +18,9 @@
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/ansistring.h"
+#include "support/map_builder.h"
 
 namespace korvane::fixtures {
-
-// ---- building objects ------------------------------------------------------------------------
-[[nodiscard]] TQELMapObjectMem VertexObject(Byte tag, const std::vector<TQELMapPixel>& pts, Integer kode);
-[[nodiscard]] TQELMapObjectMem TextObject(Single x, Single y, Integer angle, const char* utf8, Integer kode);
-[[nodiscard]] TQELMapObjectMem NoteObject(Single x, Single y, const char* textUtf8, Integer kode);
-[[nodiscard]] TQELMapObjectMem BitmapObject(const std::vector<Byte>& bytes, Integer kode);
-[[nodiscard]] TQELMapObjectMem GroupOf(const std::vector<TQELMapObjectMem>& members, Integer kode);
-void AttachAdres(TQELMapObjectMem& o, SmallInt ulica, const char* dom, SmallInt ulica1 = -1,
-                 const char* dom1 = "");
-void AttachExtra(TQELMapObjectMem& o, Byte seed);
 
 //! Streets (Cyrillic names, in directory order) and a header with every field set.
 //! Objects: a polygon with one address and reserved bytes, a locked line with two addresses

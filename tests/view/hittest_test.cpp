@@ -10,7 +10,7 @@
 #include "model/maplist.h"
 #include "platform/bitmap.h"
 #include "view/mapview.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
@@ -62,8 +62,8 @@ TEST(TestObjectTest, EitherDiagonalOfTheBoxMayMakeItVisible)
   MapView view;
   view.setRectView(0, 0, 100, 100);
   TQelMapList list;
-  list.AddObjectMem(Box(10, 10, 20, 20));      // inside
-  list.AddObjectMem(Box(200, 10, 220, 20));    // right of the view
+  list.AddObjectMem(Box(10, 10, 20, 20).Typ(1));      // inside
+  list.AddObjectMem(Box(200, 10, 220, 20).Typ(1));    // right of the view
   // A rotated box whose first diagonal lies wholly above the view and whose other one does not.
   TQELMapObjectMem rotated;
   rotated.X = -50, rotated.Y = -10, rotated.X2 = 150, rotated.Y2 = -5;
@@ -115,7 +115,7 @@ class HitTesterTest : public ::testing::Test {
 
 TEST_F(HitTesterTest, PolygonIsHitInsideItsOutlineOnly)
 {
-  const Integer i = add(Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 4));
+  const Integer i = add(Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}).Typ(1).PenWidth(4));
   EXPECT_EQ(at(5, 5, i), i);
   EXPECT_EQ(at(11, 5, i), -1);  // on the pen, outside the outline
   EXPECT_EQ(at(5, 5, i + 1), -1);
@@ -123,7 +123,7 @@ TEST_F(HitTesterTest, PolygonIsHitInsideItsOutlineOnly)
 
 TEST_F(HitTesterTest, LineOfWidthZeroIsHitWithinHalfAUnit)
 {
-  const Integer i = add(Shape(okLine, {{0, 0}, {10, 0}}));
+  const Integer i = add(Shape(okLine, {{0, 0}, {10, 0}}).Typ(1));
   struct Case { Single x, y; bool hit; };
   const Case cases[] = {
       {5, 0.5f, true}, {5, -0.5f, true}, {5, 0.6f, false}, {2, 0, true},
@@ -136,23 +136,23 @@ TEST_F(HitTesterTest, LineOfWidthZeroIsHitWithinHalfAUnit)
 TEST_F(HitTesterTest, CurvesAndEllipsesAreSampled)
 {
   // Two cubic segments: the sampled points repeat (30, 0) where they join.
-  const Integer curve = add(Shape(okBezier, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}}, 2));
+  const Integer curve = add(Shape(okBezier, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}}).Typ(1).PenWidth(2));
   EXPECT_EQ(at(15, 1, curve), curve);
   EXPECT_EQ(at(30, 0.5f, curve), curve);
   EXPECT_EQ(at(45, 0.9f, curve), curve);
   EXPECT_EQ(at(45, 1.5f, curve), -1);
 
-  const Integer ellipse = add(Shape(okEllipse, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+  const Integer ellipse = add(Shape(okEllipse, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}).Typ(1));
   EXPECT_EQ(at(50, 50, ellipse), ellipse);
   EXPECT_EQ(at(5, 5, ellipse), -1);  // in the box's corner, outside the ellipse
 }
 
 TEST_F(HitTesterTest, PixelAndBitmapAreHitInTheirBox)
 {
-  const Integer pixel = add(Shape(okPixel, {{10, 10}}));
+  const Integer pixel = add(Shape(okPixel, {{10, 10}}).Typ(1));
   EXPECT_EQ(at(11, 9, pixel), pixel);  // a box without size is widened by 1
   EXPECT_EQ(at(11.5f, 10, pixel), -1);
-  TQELMapObjectMem bitmap = Box(0, 0, 10, 10);
+  TQELMapObjectMem bitmap = Box(0, 0, 10, 10).Typ(1);
   bitmap.Tag = okBitmap;
   const Integer b = add(bitmap);
   EXPECT_EQ(at(3, 3, b), b);
@@ -162,14 +162,14 @@ TEST_F(HitTesterTest, TextIsHitInsideItsRotatedBox)
 {
   // A label turned by 45 degrees: its box is a diamond, and the corners of the axis box
   // around it are not the label.
-  const Integer i = add(Label({0, 0, 450, 0, 10, "x"}, {{0, 10}, {10, 0}, {20, 10}, {10, 20}}));
+  const Integer i = add(Label({0, 0, 450, 0, 10, "x"}).Typ(1).Corners({{0, 10}, {10, 0}, {20, 10}, {10, 20}}));
   EXPECT_EQ(at(10, 10, i), i);
   EXPECT_EQ(at(2, 2, i), -1);
 }
 
 TEST_F(HitTesterTest, NoteIsHitWithinItsIconAtTheCurrentScale)
 {
-  const Integer i = add(Note(100, 100));
+  const Integer i = add(Note(100, 100).Typ(1));
   struct Case { Integer scale; Single x, y; bool hit; };
   const Case cases[] = {
       {100, 116, 100, true}, {100, 116.5f, 100, false}, {100, 84, 84, true},
@@ -183,7 +183,7 @@ TEST_F(HitTesterTest, NoteIsHitWithinItsIconAtTheCurrentScale)
 
 TEST_F(HitTesterTest, CategoryZeroNeedsEditing)
 {
-  TQELMapObjectMem o = Box(0, 0, 10, 10);
+  TQELMapObjectMem o = Box(0, 0, 10, 10).Typ(1);
   o.Typ = 0;
   const Integer i = add(o);
   host.edit = false;
@@ -197,8 +197,8 @@ TEST_F(HitTesterTest, CategoryZeroNeedsEditing)
 
 TEST_F(HitTesterTest, GroupAnswersItsOwnIndex)
 {
-  add(Box(500, 500, 510, 510));
-  const Integer g = add(Group({Box(0, 0, 10, 10), Group({Box(20, 0, 30, 10)})}));
+  add(Box(500, 500, 510, 510).Typ(1));
+  const Integer g = add(Group({Box(0, 0, 10, 10).Typ(1), Group({Box(20, 0, 30, 10).Typ(1)}).Typ(1)}).Typ(1));
   EXPECT_EQ(at(5, 5, g), g);
   EXPECT_EQ(at(25, 5, g), g);  // through a nested group
   EXPECT_EQ(at(15, 5, g), -1);  // inside the group's box, between its members
@@ -206,10 +206,10 @@ TEST_F(HitTesterTest, GroupAnswersItsOwnIndex)
 
 TEST_F(HitTesterTest, FoundIsInDrawingOrderByPlaneThenPosition)
 {
-  const Integer upper = add(Box(0, 0, 10, 10), 1);
-  const Integer lower = add(Box(5, 5, 15, 15), 0);
-  const Integer upperLater = add(Box(2, 2, 12, 12), 1);
-  add(Box(100, 100, 110, 110), -3);  // not under the point
+  const Integer upper = add(Box(0, 0, 10, 10).Typ(1), 1);
+  const Integer lower = add(Box(5, 5, 15, 15).Typ(1), 0);
+  const Integer upperLater = add(Box(2, 2, 12, 12).Typ(1), 1);
+  add(Box(100, 100, 110, 110).Typ(1), -3);  // not under the point
   ASSERT_TRUE(hits.FindObject(7, 7));
   EXPECT_EQ(hits.Found(), (std::vector<Integer>{lower, upper, upperLater}));
   EXPECT_FALSE(hits.FindObject(50, 50));
@@ -218,7 +218,7 @@ TEST_F(HitTesterTest, FoundIsInDrawingOrderByPlaneThenPosition)
 
 TEST_F(HitTesterTest, FilterHandlerDecidesEitherWay)
 {
-  TQELMapObjectMem o = Box(0, 0, 10, 10);
+  TQELMapObjectMem o = Box(0, 0, 10, 10).Typ(1);
   o.Typ = 7;
   add(o);
   host.filter = true;
@@ -240,8 +240,8 @@ TEST_F(HitTesterTest, FilterHandlerDecidesEitherWay)
 
 TEST_F(HitTesterTest, IndexCandidatesAreTestedOnce)
 {
-  const Integer big = add(Box(-1500, -1500, 1500, 1500));  // registered in many cells
-  add(Box(50000, 50000, 50010, 50010));
+  const Integer big = add(Box(-1500, -1500, 1500, 1500).Typ(1));  // registered in many cells
+  add(Box(50000, 50000, 50010, 50010).Typ(1));
   host.useIndex = true;
   index.SetActive(true);
   ASSERT_TRUE(hits.FindObject(10, 10));
@@ -249,7 +249,7 @@ TEST_F(HitTesterTest, IndexCandidatesAreTestedOnce)
 
   // An index that is switched off answers nothing new; the list is walked instead.
   index.SetActive(false);
-  const Integer late = add(Box(0, 0, 20, 20));
+  const Integer late = add(Box(0, 0, 20, 20).Typ(1));
   ASSERT_TRUE(hits.FindObject(10, 10));
   EXPECT_EQ(hits.Found(), (std::vector<Integer>{big, late}));
 }

@@ -14,7 +14,7 @@
 #include "platform/canvas.h"
 #include "platform/recordingcanvas.h"
 #include "view/mapview.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
@@ -98,7 +98,7 @@ class ObjectPainterTest : public ::testing::Test {
 
 TEST_F(ObjectPainterTest, PolygonConvertsVerticesAndDrawsWithGeometricPen)
 {
-  TQELMapObjectMem o = Shape(okPolygon, {{10, 10}, {50, 10}, {50, 40}});
+  TQELMapObjectMem o = Shape(okPolygon, {{10, 10}, {50, 10}, {50, 40}}).Typ(1);
   o.Pen.Color = clBlue;
   o.Brush.Color = clLime;
   o.Brush.Style = Byte(TBrushStyle::bsSolid);
@@ -120,7 +120,7 @@ TEST_F(ObjectPainterTest, PenWidthFollowsZoomAndDevice)
     rec->clear();
     zoom(c.scale);
     view.setPaintKoef(c.koef);
-    paint(Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}, c.width));
+    paint(Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}).Typ(1).PenWidth(c.width));
     ASSERT_EQ(log().size(), 1u);
     EXPECT_NE(log()[0].find("pen=#000000/" + std::to_string(c.pixels) + "/solid/round "), std::string::npos)
         << "width " << c.width << " scale " << c.scale << ": " << log()[0];
@@ -133,7 +133,7 @@ TEST_F(ObjectPainterTest, LineEndsFollowFlags)
   const Case cases[] = {{0, "#000000/1/solid/round"}, {1, "#000000/1/solid/square"}};
   for (const Case& c : cases) {
     rec->clear();
-    TQELMapObjectMem o = Shape(okLine, {{0, 0}, {10, 0}});
+    TQELMapObjectMem o = Shape(okLine, {{0, 0}, {10, 0}}).Typ(1);
     o.Pen.Flags = c.flags;
     paint(o);
     EXPECT_EQ(log(), std::vector<std::string>{std::string("polyline pen=") + c.pen + " pts=(0,0)(10,0)"});
@@ -147,7 +147,7 @@ TEST_F(ObjectPainterTest, GeometricPenReflectsWhatTheHandlerDid)
     pen.SetWidth(5);
     brush.SetStyle(TBrushStyle::bsClear);
   };
-  TQELMapObjectMem o = Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}});
+  TQELMapObjectMem o = Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}).Typ(1);
   o.Pen.Flags = 1;
   paint(o);
   EXPECT_EQ(host.paintEvents, 1);
@@ -169,7 +169,7 @@ TEST_F(ObjectPainterTest, ObjectWithMoreVerticesThanTheBufferIsDrawnWhole)
 
 TEST_F(ObjectPainterTest, PointMarksAreDotsOfThePenWidth)
 {
-  TQELMapObjectMem o = Shape(okPixel, {{10, 20}, {30.6f, 40}}, 4);
+  TQELMapObjectMem o = Shape(okPixel, {{10, 20}, {30.6f, 40}}).Typ(1).PenWidth(4);
   o.Brush.Color = clRed;
   paint(o);
   EXPECT_EQ(log(), (std::vector<std::string>{"dot pen=#000000/4/solid at=(10,20) round",
@@ -178,7 +178,7 @@ TEST_F(ObjectPainterTest, PointMarksAreDotsOfThePenWidth)
 
 TEST_F(ObjectPainterTest, EllipseFillsItsPathThenOutlinesIt)
 {
-  TQELMapObjectMem o = Shape(okEllipse, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  TQELMapObjectMem o = Shape(okEllipse, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}).Typ(1);
   o.Brush.Color = clRed;
   paint(o);
   ASSERT_EQ(log().size(), 5u);
@@ -204,7 +204,7 @@ TEST_F(ObjectPainterTest, TextOfSixPixelsOrLessIsSkipped)
     rec->clear();
     host.paintEvents = 0;
     zoom(c.scale);
-    paint(Label({10, 20, 0, 0, c.size, "Abc"}));
+    paint(Label({10, 20, 0, 0, c.size, "Abc"}).Typ(1));
     const auto texts = linesStarting("text ");
     ASSERT_EQ(texts.size(), c.drawn ? 1u : 0u) << "size " << c.size;
     EXPECT_EQ(host.paintEvents, c.drawn ? 1 : 0) << "the event fires only for drawn text";
@@ -222,7 +222,7 @@ TEST_F(ObjectPainterTest, TextFontComesFromTheLabel)
   struct Case { Byte font; const char* face; };
   const Case cases[] = {{0, "Arial Cyr"}, {1, "Times New Roman Cyr"}, {2, "Arial Cyr"}};
   for (const Case& c : cases) {
-    paint(Label({10, 20, 900, c.font, 12, "x"}));
+    paint(Label({10, 20, 900, c.font, 12, "x"}).Typ(1));
     const FontData& f = canvas->Font.data();
     EXPECT_EQ(f.name, c.face) << int(c.font);
     EXPECT_EQ(f.height, -12);
@@ -236,7 +236,7 @@ TEST_F(ObjectPainterTest, TextFontComesFromTheLabel)
 TEST_F(ObjectPainterTest, TextIsDrawnAtItsConvertedReferencePointInThePenColour)
 {
   view.restoreState(100, 5, 10);
-  TQELMapObjectMem o = Label({15.4f, 30.6f, 0, 0, 10, "Abc"});
+  TQELMapObjectMem o = Label({15.4f, 30.6f, 0, 0, 10, "Abc"}).Typ(1);
   o.Pen.Color = clRed;
   o.Brush.Color = clYellow;
   o.Brush.Style = Byte(TBrushStyle::bsSolid);
@@ -253,10 +253,10 @@ TEST_F(ObjectPainterTest, ContourOnlyPrintingClearsFillsExceptEllipses)
   settings.ConturOnly = true;
   struct Case { TQELMapObjectMem obj; TBrushStyle style; };
   const Case cases[] = {
-      {Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}), TBrushStyle::bsClear},
-      {Label({0, 0, 0, 0, 10, "t"}), TBrushStyle::bsClear},
-      {Shape(okBezier, {{0, 0}, {10, 0}, {20, 0}, {30, 10}}), TBrushStyle::bsClear},
-      {Shape(okEllipse, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}), TBrushStyle::bsSolid},
+      {Shape(okPolygon, {{0, 0}, {10, 0}, {10, 10}}).Typ(1), TBrushStyle::bsClear},
+      {Label({0, 0, 0, 0, 10, "t"}).Typ(1), TBrushStyle::bsClear},
+      {Shape(okBezier, {{0, 0}, {10, 0}, {20, 0}, {30, 10}}).Typ(1), TBrushStyle::bsClear},
+      {Shape(okEllipse, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}).Typ(1), TBrushStyle::bsSolid},
   };
   for (const Case& c : cases) {
     TQELMapObjectMem o = c.obj;
@@ -274,7 +274,7 @@ TEST_F(ObjectPainterTest, PatternedLineNumbersEachSegmentFromZeroAndHasNoLabel)
   host.pixelHandler = true;
   settings.mpNumberDom = true;
   settings.MinScaleAddress = 50;
-  TQELMapObjectMem o = WithAddress(Shape(okLine, {{0, 0}, {3, 0}, {3, 2}}), "12");
+  TQELMapObjectMem o = Shape(okLine, {{0, 0}, {3, 0}, {3, 2}}).Typ(1).House("12");
   o.Pen.Flags = -1;
   paint(o);
   EXPECT_TRUE(log().empty()) << rec->text();  // no polyline, no house number
@@ -287,7 +287,7 @@ TEST_F(ObjectPainterTest, PatternedLineNumbersEachSegmentFromZeroAndHasNoLabel)
 
 TEST_F(ObjectPainterTest, PatternedLineWithoutHandlerIsAPlainPolyline)
 {
-  TQELMapObjectMem o = Shape(okLine, {{0, 0}, {10, 0}});
+  TQELMapObjectMem o = Shape(okLine, {{0, 0}, {10, 0}}).Typ(1);
   o.Pen.Flags = -1;
   paint(o);
   EXPECT_EQ(log(), std::vector<std::string>{"polyline pen=#000000/1/solid pts=(0,0)(10,0)"});
@@ -328,7 +328,7 @@ TEST_F(ObjectPainterTest, HouseNumberTextJoinsBothNumbers)
   const Case cases[] = {{"12", "3", "12/3"}, {"12", "", "12"}};
   for (const Case& c : cases) {
     rec->clear();
-    paint(WithAddress(Box(0, 0, 40, 20), c.dom, c.dom1));
+    paint(Box(0, 0, 40, 20).Typ(1).House(c.dom, c.dom1));
     const auto texts = linesStarting("text ");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(std::string("'") + c.text + "'"), std::string::npos) << texts[0];
@@ -346,7 +346,7 @@ TEST_F(ObjectPainterTest, HouseNumberOnScreenNeedsScaleAboveMinScaleAddress)
     rec->clear();
     zoom(c.scale);
     settings.mpNumberDom = c.numbers;
-    paint(WithAddress(Box(0, 0, 40, 20), "7"));
+    paint(Box(0, 0, 40, 20).Typ(1).House("7"));
     EXPECT_EQ(linesStarting("text ").size(), c.drawn ? 1u : 0u) << "scale " << c.scale;
   }
 }
@@ -359,7 +359,7 @@ TEST_F(ObjectPainterTest, HouseNumberWhilePrintingAsksOnlyThePrinterSetting)
   for (const bool numberDom : {false, true}) {
     rec->clear();
     settings.NumberDom = numberDom;
-    paint(WithAddress(Box(0, 0, 40, 20), "7"));
+    paint(Box(0, 0, 40, 20).Typ(1).House("7"));
     EXPECT_EQ(linesStarting("text ").size(), numberDom ? 1u : 0u);
   }
 }
@@ -368,7 +368,7 @@ TEST_F(ObjectPainterTest, HouseNumberIsCentredInTheReadableColourOnTheFill)
 {
   showNumbers();
   settings.mpNumberDomSizeFont = 8;
-  TQELMapObjectMem o = WithAddress(Box(0, 0, 40, 20), "12");
+  TQELMapObjectMem o = Box(0, 0, 40, 20).Typ(1).House("12");
   o.Brush.Color = RGB(0, 0, 200);
   paint(o);
   const auto texts = linesStarting("text ");
@@ -404,7 +404,7 @@ TEST(GetOptimalColorTest, BlackOnStrongColoursWhiteOnDarkOnes)
 TEST_F(ObjectPainterTest, GroupLeavesOutSmallMembersButDrawsNotes)
 {
   settings.ObjectView = 5;
-  paint(Group({Box(0, 0, 3, 3), Note(50, 50), Box(100, 100, 110, 110), Box(5000, 0, 5100, 100)}));
+  paint(Group({Box(0, 0, 3, 3).Typ(1), Note(50, 50).Typ(1), Box(100, 100, 110, 110).Typ(1), Box(5000, 0, 5100, 100).Typ(1)}).Typ(1));
   ASSERT_EQ(log().size(), 2u) << rec->text();
   EXPECT_EQ(log()[0].rfind("image ", 0), 0u);                            // the note, at any size
   EXPECT_NE(log()[1].find("pts=(100,100)(110,100)"), std::string::npos);  // larger than 5 px
@@ -425,7 +425,7 @@ TEST_F(ObjectPainterTest, MissingIconIsCentredOnTheNoteAndScalesWithTheDevice)
     rec->clear();
     view.setPaintKoef(c.koef);
     canvas->SetCopyMode(cmSrcInvert);
-    paint(WithAddress(Note(100, 50, "Town", "Church"), "1"));
+    paint(Note(100, 50, "Town", "Church").Typ(1).House("1"));
     EXPECT_EQ(log(), std::vector<std::string>{c.dest});  // no house number either
   }
   EXPECT_EQ(host.paintEvents, 0);

@@ -17,7 +17,7 @@
 #include "platform/canvas.h"
 #include "platform/recordingcanvas.h"
 #include "view/objectpainter.h"
-#include "view/paint_fixtures.h"
+#include "support/map_builder.h"
 
 namespace korvane {
 namespace {
@@ -110,9 +110,9 @@ class PaintPipelineTest : public ::testing::Test {
 
 TEST_F(PaintPipelineTest, LowerPlanesFirstThenListOrderWithinAPlane)
 {
-  add(Box(10, 10, 50, 50), 3);
-  add(Box(60, 10, 100, 50), -2);
-  add(Box(110, 10, 150, 50), 3);
+  add(Box(10, 10, 50, 50).Typ(1), 3);
+  add(Box(60, 10, 100, 50).Typ(1), -2);
+  add(Box(110, 10, 150, 50).Typ(1), 3);
   rebuild();
   EXPECT_EQ(lists[30], (DrawList{1}));
   EXPECT_EQ(lists[35], (DrawList{0, 2}));
@@ -124,8 +124,8 @@ TEST_F(PaintPipelineTest, LowerPlanesFirstThenListOrderWithinAPlane)
 
 TEST_F(PaintPipelineTest, PlanesBeyondTheRangeGoToTheOutermostLists)
 {
-  add(Box(10, 10, 50, 50), 100);
-  add(Box(10, 10, 50, 50), -100);
+  add(Box(10, 10, 50, 50).Typ(1), 100);
+  add(Box(10, 10, 50, 50).Typ(1), -100);
   prepareWindow();
   EXPECT_EQ(lists[64], (DrawList{0}));
   EXPECT_EQ(lists[0], (DrawList{1}));
@@ -149,7 +149,7 @@ TEST_F(PaintPipelineTest, FilterHandlerIsAskedOnlyAboutPassingCategoriesWhileThe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     objects.Clear();
-    TQELMapObjectMem o = Box(10, 10, 50, 50);
+    TQELMapObjectMem o = Box(10, 10, 50, 50).Typ(1);
     o.Typ = c.category;
     add(o);
     host.filter = c.filter;
@@ -167,12 +167,12 @@ TEST_F(PaintPipelineTest, FilterHandlerIsAskedOnlyAboutPassingCategoriesWhileThe
 
 TEST_F(PaintPipelineTest, FullScanTestsOnlyCategoryAndBox)
 {
-  TQELMapObjectMem tiny = Box(10, 10, 11, 11);  // far below ObjectView
+  TQELMapObjectMem tiny = Box(10, 10, 11, 11).Typ(1);  // far below ObjectView
   add(tiny);
-  TQELMapObjectMem other = Box(20, 20, 60, 60);
+  TQELMapObjectMem other = Box(20, 20, 60, 60).Typ(1);
   other.Typ = 7;
   add(other);
-  add(Box(5000, 5000, 5100, 5100));  // outside the window
+  add(Box(5000, 5000, 5100, 5100).Typ(1));  // outside the window
   host.filter = true;
   host.onFiltered = [](const TQELMapObjectMem&, bool& visible) { visible = false; };
   prepareWindow(true);
@@ -182,7 +182,7 @@ TEST_F(PaintPipelineTest, FullScanTestsOnlyCategoryAndBox)
 
 TEST_F(PaintPipelineTest, SmallObjectsAreLeftOutExceptNotesFromMinZametka)
 {
-  TQELMapObjectMem bigNote = Note(40, 40);
+  TQELMapObjectMem bigNote = Note(40, 40).Typ(1);
   bigNote.X = 30;  // a note whose box is 20 x 20 map units
   bigNote.Y = 30;
   bigNote.X2 = 50;
@@ -194,12 +194,12 @@ TEST_F(PaintPipelineTest, SmallObjectsAreLeftOutExceptNotesFromMinZametka)
     Integer minZametka;
     bool drawn;
   } cases[] = {
-      {"polygon 2 x 2 pixels", Box(10, 10, 12, 12), 100, 1, false},
-      {"the same at twice the scale: 4 x 4", Box(10, 10, 12, 12), 200, 1, true},
-      {"3 x 3 pixels is not larger than 3", Box(10, 10, 13, 13), 100, 1, false},
-      {"larger in one direction is enough", Box(10, 10, 14, 11), 100, 1, true},
-      {"note below MinZametka, point box", Note(40, 40), 50, 100, false},
-      {"note at MinZametka", Note(40, 40), 100, 100, true},
+      {"polygon 2 x 2 pixels", Box(10, 10, 12, 12).Typ(1), 100, 1, false},
+      {"the same at twice the scale: 4 x 4", Box(10, 10, 12, 12).Typ(1), 200, 1, true},
+      {"3 x 3 pixels is not larger than 3", Box(10, 10, 13, 13).Typ(1), 100, 1, false},
+      {"larger in one direction is enough", Box(10, 10, 14, 11).Typ(1), 100, 1, true},
+      {"note below MinZametka, point box", Note(40, 40).Typ(1), 50, 100, false},
+      {"note at MinZametka", Note(40, 40).Typ(1), 100, 100, true},
       {"note below MinZametka, box 10 x 10 pixels", bigNote, 50, 100, true},
   };
   for (const auto& c : cases) {
@@ -215,10 +215,10 @@ TEST_F(PaintPipelineTest, SmallObjectsAreLeftOutExceptNotesFromMinZametka)
 
 TEST_F(PaintPipelineTest, IndexGivesTheSameListsWithEachObjectOnce)
 {
-  add(Box(-1500, -1500, 1500, 1500), 1);  // registered in many cells
-  add(Box(10, 10, 50, 50), 0);
-  add(Box(90000, 90000, 90100, 90100), 0);  // far away: no candidate at all
-  add(Box(200, 100, 260, 160), 1);
+  add(Box(-1500, -1500, 1500, 1500).Typ(1), 1);  // registered in many cells
+  add(Box(10, 10, 50, 50).Typ(1), 0);
+  add(Box(90000, 90000, 90100, 90100).Typ(1), 0);  // far away: no candidate at all
+  add(Box(200, 100, 260, 160).Typ(1), 1);
   prepareWindow();
   const DrawLists walked = lists;
   index.SetActive(true);
@@ -230,7 +230,7 @@ TEST_F(PaintPipelineTest, IndexGivesTheSameListsWithEachObjectOnce)
 
 TEST_F(PaintPipelineTest, NestedPrepareFromTheHandlerReturnsAtOnce)
 {
-  add(Box(10, 10, 50, 50));
+  add(Box(10, 10, 50, 50).Typ(1));
   host.filter = true;
   DrawLists other;
   host.onFiltered = [&](const TQELMapObjectMem&, bool&) {
@@ -247,7 +247,7 @@ TEST_F(PaintPipelineTest, NestedPrepareFromTheHandlerReturnsAtOnce)
 
 TEST_F(PaintPipelineTest, WholeRebuildFillsThenHostLayerThenObjects)
 {
-  add(Box(10, 10, 50, 50));
+  add(Box(10, 10, 50, 50).Typ(1));
   canvas->SetClipRect({0, 0, 10, 10});  // left over from an interrupted rectangle rebuild
   host.onLayer = [](TCanvas& c) { c.FillRect({1, 2, 3, 4}); };
   view.setPaintKoef(3.0f);
@@ -265,7 +265,7 @@ TEST_F(PaintPipelineTest, WholeRebuildFillsThenHostLayerThenObjects)
 
 TEST_F(PaintPipelineTest, TextureFillsTheBackgroundOnly)
 {
-  add(Box(10, 10, 50, 50));
+  add(Box(10, 10, 50, 50).Typ(1));
   TBitmap grass(4, 4);
   host.onLayer = [](TCanvas& c) { c.FillRect({1, 2, 3, 4}); };
   rebuild({clBlue, &grass});
@@ -276,8 +276,8 @@ TEST_F(PaintPipelineTest, TextureFillsTheBackgroundOnly)
 
 TEST_F(PaintPipelineTest, RectangleRebuildClipsEachRectangleAndReleasesTheClip)
 {
-  add(Box(10, 10, 50, 50));     // near the first rectangle
-  add(Box(300, 200, 350, 250));  // near the second
+  add(Box(10, 10, 50, 50).Typ(1));     // near the first rectangle
+  add(Box(300, 200, 350, 250).Typ(1));  // near the second
   const TRect rects[] = {{0, 0, 60, 60}, {290, 190, 400, 300}};
   pipeline.rebuildRects(view, *canvas, rects, lists, {}, painter, paint, settings);
   EXPECT_EQ(calls({"clip", "fillrect", "polygon"}),
@@ -306,8 +306,8 @@ TEST(ObjectClientRectTest, BoxWidenedForHandlesAndClippedToTheClient)
 {
   MapView view;
   view.setClientSize(400, 300);
-  TQELMapObjectMem turned = Label({}, {{100, 120}, {140, 80}, {180, 120}, {140, 160}});
-  TQELMapObjectMem curve = Shape(okBezier, {{100, 100}, {150, 20}, {200, 100}, {250, 100}}, 4);
+  TQELMapObjectMem turned = Label({}).Typ(1).Corners({{100, 120}, {140, 80}, {180, 120}, {140, 160}});
+  TQELMapObjectMem curve = Shape(okBezier, {{100, 100}, {150, 20}, {200, 100}, {250, 100}}).Typ(1).PenWidth(4);
   curve.Y = curve.Y2 = 100;  // a box that misses the bulge of the curve
   const struct {
     const char* what;
@@ -315,12 +315,12 @@ TEST(ObjectClientRectTest, BoxWidenedForHandlesAndClippedToTheClient)
     Integer scale;
     TRect expected;
   } cases[] = {
-      {"polygon", Box(100, 100, 200, 150), 100, {71, 71, 229, 179}},
-      {"polygon at 200 %", Box(100, 100, 200, 140), 200, {171, 171, 400, 300}},
-      {"near the top-left corner", Box(5, 5, 20, 20), 100, {0, 0, 49, 49}},
+      {"polygon", Box(100, 100, 200, 150).Typ(1), 100, {71, 71, 229, 179}},
+      {"polygon at 200 %", Box(100, 100, 200, 140).Typ(1), 200, {171, 171, 400, 300}},
+      {"near the top-left corner", Box(5, 5, 20, 20).Typ(1), 100, {0, 0, 49, 49}},
       {"turned label: bounds of its corners", turned, 100, {71, 51, 209, 189}},
       {"curve: its points and half the pen", curve, 100, {69, 0, 281, 131}},
-      {"note: its icon and 40 pixels around", Note(200, 100), 100, {128, 28, 272, 172}},
+      {"note: its icon and 40 pixels around", Note(200, 100).Typ(1), 100, {128, 28, 272, 172}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,8 +335,8 @@ TEST(ObjectsBoundsTest, CoversEveryCornerOfTheTopLevelObjects)
   MapRect bounds{1, 2, 3, 4};
   EXPECT_FALSE(ObjectsBounds(objects, bounds));
   EXPECT_EQ(bounds, (MapRect{1, 2, 3, 4}));
-  objects.AddObjectMem(Box(1000, 1200, 1100, 1250));
-  objects.AddObjectMem(Label({}, {{900, 1300}, {950, 1250}, {1000, 1300}, {950, 1350}}));
+  objects.AddObjectMem(Box(1000, 1200, 1100, 1250).Typ(1));
+  objects.AddObjectMem(Label({}).Typ(1).Corners({{900, 1300}, {950, 1250}, {1000, 1300}, {950, 1350}}));
   ASSERT_TRUE(ObjectsBounds(objects, bounds));
   EXPECT_EQ(bounds, (MapRect{900, 1200, 1100, 1350}));  // not stretched to the origin
 }

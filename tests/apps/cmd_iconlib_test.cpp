@@ -1,9 +1,12 @@
 // Tests of `korvane iconlib`: the listing, extraction byte for byte, and refusal of icon names
-// that would leave the target folder. The tool has no library of its own, so its command
-// source is compiled into this test.
-#include "../../apps/korvane/cmd_iconlib.cpp"
+// that would leave the target folder. The command is called in-process from the tool's
+// command library.
+#include "korvane/commands.h"
 
 #include "icons/iconlib_builder.h"
+#include "icons/qelicon.h"
+#include "icons/qeliconlist.h"
+#include "platform/streams.h"
 
 #include <QDir>
 #include <QFile>

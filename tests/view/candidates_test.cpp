@@ -1,0 +1,292 @@
+// The candidate paths of hit testing and preparation: objects beyond the index's grid are
+// still found and drawn, and the R-tree path answers exactly what the grid path answers, on
+// the sample town and after edits made through the index's calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "model/mapindex.h"
+#include "model/maplist.h"
+#include "model/sampletown.h"
+#include "platform/bitmap.h"
+#include "view/hittest.h"
+#include "view/mapview.h"
+#include "view/paintpipeline.h"
+#include "support/map_builder.h"
+
+namespace korvane {
+namespace {
+
+using namespace korvane::testing;
+
+class Hosts final : public HitTestHost, public PipelineHost {
+ public:
+  const TBitmap& GetIcon(const AnsiString&, const AnsiString&) override { return icon; }
+  bool mpEdit() const override { return true; }
+  bool Filter() const override { return false; }
+  bool GetFilterMassiv(Integer) const override { return true; }
+  bool UseIndex() const override { return useIndex; }
+
+  TBitmap icon{32, 32};
+  bool useIndex = true;
+};
+
+// One list seen through three paths: the R-tree, the grid, and (index off) every object.
+struct Paths {
+  explicit Paths(TQelMapList& list) : objects(list)
+  {
+    view.setClientSize(1024, 768);
+    index.SetActive(true);
+    gridHits.SetFastCandidates(false);
+    gridPipeline.setFastCandidates(false);
+  }
+
+  std::vector<Integer> find(HitTester& hits, Single x, Single y)
+  {
+    hits.FindObject(x, y);
+    return hits.Found();
+  }
+  std::vector<Integer> findFast(Single x, Single y) { return find(fastHits, x, y); }
+  std::vector<Integer> findGrid(Single x, Single y) { return find(gridHits, x, y); }
+  std::vector<Integer> findAll(Single x, Single y)
+  {
+    hosts.useIndex = false;
+    auto r = find(fastHits, x, y);
+    hosts.useIndex = true;
+    return r;
+  }
+
+  DrawLists prepare(PaintPipeline& pipeline, const MapRect& w)
+  {
+    DrawLists lists;
+    pipeline.prepare(view, lists, false, w.X1, w.Y1, w.X2, w.Y2, true, settings);
+    return lists;
+  }
+  DrawLists prepareFast(const MapRect& w) { return prepare(fastPipeline, w); }
+  DrawLists prepareGrid(const MapRect& w) { return prepare(gridPipeline, w); }
+  DrawLists prepareAll(const MapRect& w) { return prepare(allPipeline, w); }
+
+  TQelMapList& objects;
+  TQelMapIndex index{objects};
+  MapView view;
+  Hosts hosts;
+  PrepareSettings settings;
+  HitTester fastHits{objects, index, view, hosts};
+  HitTester gridHits{objects, index, view, hosts};
+  PaintPipeline fastPipeline{objects, index, hosts};
+  PaintPipeline gridPipeline{objects, index, hosts};
+  TQelMapIndex offIndex{objects};  //!< never switched on: the walk of every object
+  PaintPipeline allPipeline{objects, offIndex, hosts};
+};
+
+bool contains(const std::vector<Integer>& v, Integer p) { return std::find(v.begin(), v.end(), p) != v.end(); }
+bool contains(const DrawLists& lists, Integer p)
+{
+  return std::any_of(lists.begin(), lists.end(), [p](const DrawList& l) { return contains(l, p); });
+}
+
+// Buildings beyond x = 63,500 used to cover no cell: neither found nor drawn with the index on.
+TEST(CandidatesTest, ObjectsBeyondTheGridAreFoundAndDrawn)
+{
+  TQelMapList list;
+  list.AddObjectMem(Box(0, 0, 100, 100).Typ(1));
+  const Integer east = list.AddObjectMem(Box(70000, 0, 70400, 400).Typ(1));       // wholly east of the grid
+  const Integer across = list.AddObjectMem(Box(63000, 1000, 69000, 1400).Typ(1));  // reaching out of it
+  const Integer far = list.AddObjectMem(Box(-2e6f, -2e6f, -1.9e6f, -1.9e6f).Typ(1));
+  Paths paths(list);
+  const MapRect eastWindow{69000, -1000, 72000, 2000};
+
+  // Each check: FindObject at a point of each object outside the grid, and a window there.
+  const auto check = [&](Integer e, Integer a, Integer f, const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& [p, x, y] : {std::tuple{e, 70200.f, 200.f}, {a, 68000.f, 1200.f}, {f, -1.95e6f, -1.95e6f}}) {
+      EXPECT_TRUE(contains(paths.findFast(x, y), p)) << x;
+      EXPECT_TRUE(contains(paths.findGrid(x, y), p)) << x;
+      EXPECT_EQ(paths.findFast(x, y), paths.findAll(x, y));
+    }
+    const DrawLists fast = paths.prepareFast(eastWindow);
+    EXPECT_TRUE(contains(fast, e));
+    EXPECT_TRUE(contains(fast, a));
+    EXPECT_EQ(fast, paths.prepareGrid(eastWindow));
+    EXPECT_EQ(fast, paths.prepareAll(eastWindow));
+  };
+  check(east, across, far, "after load");
+
+  // A move into the grid and back out again, through the index's protocol.
+  TRect r;
+  paths.index.GetRect(east, r);
+  paths.index.DelObject(r, east);
+  list.Put(east, Box(1000, 1000, 1400, 1400).Typ(1));
+  paths.index.AddObject(east);
+  EXPECT_FALSE(contains(paths.findGrid(70200, 200), east));
+  EXPECT_FALSE(contains(paths.findFast(70200, 200), east));
+  EXPECT_TRUE(contains(paths.findFast(1200, 1200), east));
+  paths.index.GetRect(east, r);
+  paths.index.DelObject(r, east);
+  list.Put(east, Box(70000, 0, 70400, 400).Typ(1));
+  paths.index.AddObject(east);
+  check(east, across, far, "after moves");
+
+  // Removal of the object before them, then an insertion there.
+  paths.index.GetRect(0, r);
+  paths.index.DelObject(r, 0);
+  list.DeleteObject(0);
+  paths.index.DecFrom(0);
+  check(east - 1, across - 1, far - 1, "after a removal");
+  list.InsertObjectMem(0, Box(0, 0, 100, 100).Typ(1));
+  paths.index.IncFrom(0);
+  paths.index.AddObject(0);
+  check(east, across, far, "after an insertion");
+
+  // The east building and the far one swap places, as a z-order step does.
+  paths.index.Renum(east, -1);
+  paths.index.Renum(far, east);
+  paths.index.Renum(-1, far);
+  const TQELMapObjectMem a = list.Get(east);
+  list.Put(east, list.Get(far));
+  list.Put(far, a);
+  check(far, across, east, "after renumbering");
+
+  // Removed for good: found by nobody.
+  paths.index.GetRect(far, r);
+  paths.index.DelObject(r, far);
+  list.DeleteObject(far);
+  paths.index.DecFrom(far);
+  EXPECT_TRUE(paths.findFast(70200, 200).empty());
+  EXPECT_TRUE(paths.findGrid(70200, 200).empty());
+}
+
+class SampleTownCandidates : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    SampleTownOptions opt;
+    opt.buildings = 1500;
+    town_ = new MapFileContent(MakeSampleTown(opt));
+  }
+  static void TearDownTestSuite()
+  {
+    delete town_;
+    town_ = nullptr;
+  }
+
+  // Random points (building centres and uniform ones) and windows at several scales, each
+  // answered by the R-tree path and the grid path alike.
+  static void compare(Paths& paths, std::mt19937& rng, int points, int windows)
+  {
+    MapRect b{};
+    ASSERT_TRUE(ObjectsBounds(paths.objects, b));
+    std::uniform_real_distribution<float> ux(b.X1 - 2000, b.X2 + 2000), uy(b.Y1 - 2000, b.Y2 + 2000);
+    const Integer n = paths.objects.Count();
+    for (int i = 0; i < points; ++i) {
+      Single x = ux(rng), y = uy(rng);
+      if (i % 2 == 0 && n > 0) {
+        const TQELMapObjectMem& o = paths.objects[Integer(rng() % std::uint32_t(n))];
+        x = (o.X + o.X2) / 2;
+        y = (o.Y + o.Y2) / 2;
+      }
+      ASSERT_EQ(paths.findFast(x, y), paths.findGrid(x, y)) << "point " << x << "," << y;
+    }
+    const Integer scales[] = {1, 5, 20, 100, 400};
+    for (int i = 0; i < windows; ++i) {
+      const Integer scale = scales[std::size_t(i) % std::size(scales)];
+      paths.view.setScale(scale);
+      const Single w = 1024 * 100.f / Single(scale), h = 768 * 100.f / Single(scale);
+      const Single x = ux(rng) - w / 2, y = uy(rng) - h / 2;
+      const MapRect r{x, y, x + w, y + h};
+      ASSERT_EQ(paths.prepareFast(r), paths.prepareGrid(r)) << "window at " << x << "," << y << " scale " << scale;
+    }
+  }
+
+  static MapFileContent* town_;
+};
+
+MapFileContent* SampleTownCandidates::town_ = nullptr;
+
+TEST_F(SampleTownCandidates, FastPathAnswersWhatTheGridAnswers)
+{
+  TQelMapList list = town_->objects;
+  Paths paths(list);
+  std::mt19937 rng(17);
+  compare(paths, rng, 2000, 200);
+  // A finer grid and a small covered square (most of the town beyond it) answer alike too.
+  paths.index.Remap(300, 300);
+  compare(paths, rng, 300, 40);
+  paths.index.SetMaxMapSize(6000);
+  compare(paths, rng, 300, 40);
+}
+
+TEST_F(SampleTownCandidates, FastPathFollowsEditsThroughTheIndex)
+{
+  TQelMapList list = town_->objects;
+  Paths paths(list);
+  std::mt19937 rng(2024);
+  MapRect b{};
+  ASSERT_TRUE(ObjectsBounds(list, b));
+  std::uniform_real_distribution<float> ux(b.X1, b.X2), uy(b.Y1, b.Y2), extent(10, 3000);
+  // Copies of town objects moved to a random place (notes and labels included).
+  const auto moved = [&](Integer from) {
+    TQELMapObjectMem o = list.Get(from);
+    const Single dx = ux(rng) - o.X, dy = uy(rng) - o.Y;
+    o.X += dx, o.X1 += dx, o.X2 += dx, o.X3 += dx;
+    o.Y += dy, o.Y1 += dy, o.Y2 += dy, o.Y3 += dy;
+    if (rng() % 4 == 0)
+      o = Box(o.X, o.Y, o.X + extent(rng), o.Y + extent(rng)).Typ(1);
+    return o;
+  };
+  TRect r;
+  for (int step = 0; step < 400; ++step) {
+    const Integer n = list.Count();
+    const Integer p = Integer(rng() % std::uint32_t(n));
+    switch (rng() % 5) {
+      case 0: {  // change
+        const TQELMapObjectMem o = moved(p);
+        paths.index.GetRect(p, r);
+        paths.index.DelObject(r, p);
+        list.Put(p, o);
+        paths.index.AddObject(p);
+        break;
+      }
+      case 1:  // delete
+        paths.index.GetRect(p, r);
+        paths.index.DelObject(r, p);
+        list.DeleteObject(p);
+        paths.index.DecFrom(p);
+        break;
+      case 2: {  // insert
+        const TQELMapObjectMem o = moved(p);
+        list.InsertObjectMem(p, o);
+        paths.index.IncFrom(p);
+        paths.index.AddObject(p);
+        break;
+      }
+      case 3:  // append
+        list.AddObjectMem(moved(p));
+        paths.index.AddObject(list.Count() - 1);
+        break;
+      case 4: {  // swap through a free position
+        const Integer q = Integer(rng() % std::uint32_t(n));
+        if (q == p)
+          break;
+        paths.index.Renum(p, -1);
+        paths.index.Renum(q, p);
+        paths.index.Renum(-1, q);
+        const TQELMapObjectMem a = list.Get(p);
+        list.Put(p, list.Get(q));
+        list.Put(q, a);
+        break;
+      }
+    }
+    if (step % 50 == 49)
+      compare(paths, rng, 100, 10);
+  }
+  compare(paths, rng, 400, 40);
+  paths.index.Reindex();  // a rebuild from the list answers the same as the kept structures
+  compare(paths, rng, 200, 20);
+}
+
+}  // namespace
+}  // namespace korvane
