@@ -2,10 +2,13 @@
 # includes (tools/check_layers.py checks that this list matches). Paths below src/.
 set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
+  design/ui/mapzamet.h
+  design/ui/vvodtext.h
   geometry/geometry.h
   geometry/point.h
   icons/qelicon.h
   icons/qeliconlist.h
+  icons/ui/qelviewicon.h
   model/categories.h
   model/korvane_types.h
   model/mapfile.h
@@ -23,6 +26,7 @@ set(KORVANE_PUBLIC_HEADERS
   platform/dialogs.h
   platform/graphics.h
   platform/keys.h
+  platform/mapcursors.h
   platform/rtl.h
   platform/streams.h
   platform/stringlist.h

@@ -24,6 +24,7 @@
 //                          visible fragment (metafile, SVG, PDF)
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
+//   korvane_dialogs.cpp    the text label and note dialogs
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -61,6 +62,8 @@ class TBitmap;
 class TQelHugeBitmap;
 class TQelIcon;
 class TSmallPreView;
+class TQelTextForm;
+class TQelZametForm;
 struct RenderSettings;
 class TStream;
 class TPicture;
@@ -546,6 +549,12 @@ class TKorvane : public TMyImage {
   void ExportToSvg(const QString& FileName);
   void ExportToPdf(const QString& FileName);
 
+  // ---- dialogs (korvane_dialogs.cpp) ---------------------------------------------------------
+  //! The text label dialog, made at construction and owned by the map (VvodTextBuf).
+  [[nodiscard]] TQelTextForm& QelTextForm();
+  //! The note dialog, made at construction and owned by the map (VvodZamet).
+  [[nodiscard]] TQelZametForm& QelZametForm();
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -635,6 +644,8 @@ class TKorvane : public TMyImage {
   void createIcons();
   //! The built-in collection made active, cleared and freed; the external one unlinked.
   void releaseIcons();
+  //! The text label and note dialogs, owned by the map.
+  void createDialogs();
   //! What a drawing of this map reads from its options and settings, for the screen.
   [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).

@@ -9,6 +9,7 @@
 #include "control/korvane.h"
 #include "control/korvane_p.h"
 #include "view/maptools.h"
+#include "platform/mapcursors.h"
 #include "platform/stringlist.h"
 
 namespace korvane {
@@ -51,6 +52,9 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   d->options.SetBorderSelectedObject(true);
   d->options.SetUndoLevels(20);
 
+  // The text label and note dialogs, owned by the map.
+  createDialogs();
+
   // The blink timer runs from the start.
   d->blinkTimer.SetInterval(750);
   d->blinkTimer.SetEnabled(true);
@@ -77,6 +81,9 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   d->options.SetmpEdit(true);
   ClearFilter(false);
   SetFilter(false);
+
+  // The map's cursors, 1000 ... 1020, in the screen cursor table.
+  RegisterMapCursors();
 
   // The built-in icon collection ("ICON" of type "ICONLIB") last; no external one.
   createIcons();

@@ -27,6 +27,8 @@
 #include "platform/bitmap.h"
 #include "platform/timers.h"
 #include "control/korvane_hosts_p.h"
+#include "design/ui/mapzamet.h"
+#include "design/ui/vvodtext.h"
 #include "view/maprenderer.h"
 #include "view/mapview.h"
 #include "output/printdevice.h"
@@ -176,6 +178,11 @@ struct TKorvane::Parts {
   // The overview window and the maps linked with this one.
   OverviewState overview;
   LinkState links;
+
+  // The text label and note dialogs: made by the constructor with the map as their Qt
+  // parent, freed with the parts (before the widget would delete them as children).
+  std::unique_ptr<TQelTextForm> textForm;
+  std::unique_ptr<TQelZametForm> zametForm;
 };
 
 //! The header's count, never beyond the list (they are kept equal; this guards the reads).

@@ -65,6 +65,7 @@ inline constexpr TColor clCream = 0xF0FBFF;
 inline constexpr TColor clMedGray = 0xA4A0A0;
 // System colours resolve to fixed values here (a classic light theme).
 inline constexpr TColor clBtnFace = 0xC8D0D4;
+inline constexpr TColor cl3DDkShadow = 0x404040;
 inline constexpr TColor clWindow = 0xFFFFFF;
 inline constexpr TColor clWindowText = 0x000000;
 inline constexpr TColor clHighlight = 0x6A240A;
