@@ -18,6 +18,7 @@ set(KORVANE_PUBLIC_HEADERS
   model/mapobject.h
   model/options.h
   model/streets.h
+  output/printersettings.h
   platform/ansistring.h
   platform/bitmap.h
   platform/canvas.h
