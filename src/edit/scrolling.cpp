@@ -49,6 +49,8 @@ ScrollStep PlanScrollStep(Integer Direction, Integer Pixels, const MapView& View
     case kScrollLeftDown: goLeft = goDown = true; break;
     default: return step;
   }
+  if (Pixels <= 0)
+    return step;  // no step, rather than a view moved against a picture that cannot follow
   const Integer W = View.clientWidth(), H = View.clientHeight();
   const double scale = View.scale();  // never 0: MapView keeps it within 1 ... 10000
   const double s = Pixels * 100.0 / scale;

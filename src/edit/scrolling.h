@@ -38,14 +38,15 @@ inline constexpr Integer kScrollLeftDown = 7;
 
 //! One planned scroll step.
 struct ScrollStep {
-  bool allowed = false;       //!< false: the extent forbids it (or no such direction)
+  bool allowed = false;       //!< false: the extent forbids it (or no such direction, no pixels)
   Single xWind = 0, yWind = 0;  //!< the new origin
   TPoint shift;               //!< where the old picture goes, in pixels
   std::vector<TRect> strips;  //!< the client rectangles the shift uncovers
 };
 //! A step of Pixels in Direction for View (its scale and client size) over the map extent.
 //! The view may leave the extent by a margin of a third of the window's width (on both
-//! axes); a diagonal step needs both of its directions allowed.
+//! axes); a diagonal step needs both of its directions allowed. Pixels of 0 or less make no
+//! step.
 [[nodiscard]] ScrollStep PlanScrollStep(Integer Direction, Integer Pixels, const MapView& View,
                                         const MapExtent& Extent);
 

@@ -66,6 +66,11 @@ TEST(EdgeScrollTest, StepMovesTheViewShiftsThePictureAndNamesTheUncoveredStrips)
   // At 200 % the same 50 pixels are 25 map units.
   EXPECT_FLOAT_EQ(PlanScrollStep(kScrollRight, 50, view(200, 500, 500), extent).xWind, 525);
   EXPECT_FALSE(PlanScrollStep(8, 50, view(100, 500, 500), extent).allowed);
+  EXPECT_FALSE(PlanScrollStep(kScrollRight, 0, view(100, 500, 500), extent).allowed);
+  EXPECT_FALSE(PlanScrollStep(kScrollRight, -50, view(100, 500, 500), extent).allowed);
+  // A step wider than the window uncovers all of it.
+  EXPECT_EQ(PlanScrollStep(kScrollLeft, 400, view(100, 500, 500), extent).strips,
+            (std::vector<TRect>{{0, 0, 300, 150}}));
 }
 
 TEST(EdgeScrollTest, TheViewMayLeaveTheExtentByAThirdOfTheWindowWidth)
