@@ -15,9 +15,11 @@
 #include <QImageWriter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
+#include "control/korvane.h"
 #include "mainwindow.h"
 #include "platform/dialogs.h"
 
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
 
   QString mapPath, osmPath, screenshot;
   QStringList rasters;
+  int select = -1, handles = 0;  // hidden: --select N --handles MODE shows object N's handles
   const QStringList args = QApplication::arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
@@ -97,6 +100,10 @@ int main(int argc, char** argv)
       osmPath = args[++i];
     else if (args[i] == QLatin1String("--raster") && i + 1 < args.size())
       rasters << args[++i];
+    else if (args[i] == QLatin1String("--select") && i + 1 < args.size())
+      select = args[++i].toInt();
+    else if (args[i] == QLatin1String("--handles") && i + 1 < args.size())
+      handles = args[++i].toInt();
     else if (!args[i].startsWith(QLatin1String("--")) && mapPath.isEmpty())
       mapPath = args[i];
     else {
@@ -129,6 +136,17 @@ int main(int argc, char** argv)
     }
     if (!window.addRasterTile(x, y, parts.mid(2).join(QLatin1Char(','))) && !screenshot.isEmpty())
       return 1;
+  }
+
+  if (korvane::TKorvane& map = window.map(); select >= 0 && select < map.GetCount()) {
+    // Object `select` fitted into the window with room round it, selected, its handles shown.
+    map.EditObject(select);
+    const korvane::TQELMapObjectMem& o = map.TekObject();
+    const float w = std::max(o.X2 - o.X, 10.0f), h = std::max(o.Y2 - o.Y, 10.0f);
+    map.View(o.X - w / 2, o.Y - h / 2, o.X2 + w / 2, o.Y2 + h / 2);
+    map.SetSelectedObject(true);
+    map.SetHandleMode(handles);
+    map.Repaint();
   }
 
   if (!screenshot.isEmpty()) {

@@ -118,6 +118,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
   map_->setFocusPolicy(Qt::StrongFocus);
   map_->setMinimumSize(64, 64);
   map_->SetUseIndex(true);  // a rebuild then looks only at the objects near the window
+  map_->SetWheelZoom(TWheelZoom::Plain);  // the wheel zooms about the pointer
   hbar_ = new QScrollBar(Qt::Horizontal, centre);
   vbar_ = new QScrollBar(Qt::Vertical, centre);
   grid->addWidget(map_, 0, 0);

@@ -20,6 +20,7 @@
 //   korvane_hittest.cpp    hit testing
 //   korvane_selection.cpp  selection
 //   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
+//   korvane_handles.cpp    focus handles, cursors, edge scrolling, wheel zoom
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
 //   korvane_overview.cpp   overview window
@@ -77,6 +78,13 @@ class TStrings;
 struct MapFileContent;
 struct TQelMapHeader;
 struct TOperationUndo;
+
+//! Which wheel turns zoom the map (TKorvane::SetWheelZoom).
+enum class TWheelZoom : Byte {
+  Off,    //!< the wheel does not zoom
+  Plain,  //!< every wheel turn zooms
+  Ctrl,   //!< only a turn with Ctrl held zooms
+};
 
 class TKorvane : public TMyImage {
   Q_OBJECT
@@ -520,12 +528,56 @@ class TKorvane : public TMyImage {
   virtual void PaintMeasure();
   virtual void PaintRegion();
   virtual void Napravl();
-  virtual void PaintFocusObject();
   virtual void PaintSelectLinza();
 
-  // ---- cursors, handles and scrolling (korvane_overlays.cpp) ----------------------------------
-  //! Sets the control's cursor through OnCursorChange (the handler may change it).
+  // ---- focus handles, cursors and scrolling (korvane_handles.cpp) ----------------------------
+  //! The overlay of the selection: with two or more objects selected a dotted frame round
+  //! them all; while SelectedObject, the dotted frame of TekObject (BorderSelectedObject,
+  //! fewer than two selected) and, when editing is allowed and the object is not locked
+  //! under mpLocked, its handles in HandleMode. Frames, size and vertex handles are drawn in
+  //! XOR (twice restores the window); the rotation handles in copy mode.
+  virtual void PaintFocusObject();
+  //! Which handles the selected object shows: 0 size handles, 1 vertex handles, 2 rotation
+  //! handles. Another value is ignored; a change repaints the window.
+  [[nodiscard]] Integer HandleMode() const;
+  void SetHandleMode(Integer Value);
+  //! One square (PaintRect) or round (PaintCircle) handle at map point (X, Y) on the window,
+  //! with the window canvas's pen and brush in pen mode Mode.
+  void PaintRect(Single X, Single Y, TPenMode Mode);
+  void PaintCircle(Single X, Single Y, TPenMode Mode);
+  //! Cursor for the handle of TekObject under client pixel (X, Y); true on a vertex, a
+  //! rotation corner or a size handle (the centre shows crSizeAll but answers false). No
+  //! handle: the instrument's cursor. iDragMap always shows the hand.
+  bool SetCursorResize(Integer X, Integer Y);
+  //! Cursor for the edge zone under client pixel (X, Y) (ZoneScroll wide; none with
+  //! mpNoScroll): true in a zone, ScrollCursor then being its cursor 1000 ... 1007.
+  bool SetCursorScroll(Integer X, Integer Y);
+  //! The edge scroll loop, run by a left or right press in a zone: a step of StepScroll
+  //! pixels every DelayScroll milliseconds toward the zone under the pointer until the
+  //! button comes up, the application kept responsive meanwhile. Fires OnBeforeScroll and,
+  //! when a step was made, OnAfterScroll; answers whether a step was made.
+  bool Scrolling();
+  //! One step of Pixels in Direction 0 ... 7 (left, up, right, down, left-up, right-up,
+  //! right-down, left-down), unless the view would leave the map extent by more than a
+  //! third of the window's width: the view moves, the picture shifts and only the strips it
+  //! uncovered are rebuilt. The caller repaints.
+  void ScrollingWork(Integer Direction, Integer Pixels);
+  //! The zone cursor under the pointer at the last SetCursorScroll, 0 when none.
+  [[nodiscard]] TCursor ScrollCursor() const;
+  //! The edge scroll loop is running (the release of the button clears it).
+  [[nodiscard]] bool EdgeScrolling() const;
+  //! Sets the control's cursor through OnCursorChange: a handler that sets Active gets the
+  //! cursor it leaves in Cursor; one that does not has no effect on the requested cursor.
   void ChangeCursor(TCursor Value);
+  //! Mouse-wheel zoom about the pointer, the map point under it staying in place: Off (the
+  //! default: the wheel reaches only the host's wheel events), Plain (every turn zooms) or
+  //! Ctrl (turns with Ctrl held). 1.25 times per notch; the host's OnMouseWheel handlers
+  //! come first and a wheel they handle does not zoom.
+  [[nodiscard]] TWheelZoom WheelZoom() const;
+  void SetWheelZoom(TWheelZoom Value);
+  //! Zooms to scale S (clamped to 1 ... 10000) keeping the map point at client pixel (X, Y)
+  //! there; fires OnChangeScale, rebuilds and repaints.
+  void ZoomAbout(Integer X, Integer Y, Integer S);
 
   // ---- street directory and address search (korvane_streets.cpp) ------------------------------
   [[nodiscard]] const StreetDirectory& Streets() const;
@@ -704,6 +756,14 @@ class TKorvane : public TMyImage {
 
   // ---- control handlers (korvane_view.cpp) ----------------------------------------------------
   void Resize() override;
+  // (korvane_handles.cpp) The pointer position is stored first. A left or right press in an
+  // edge zone runs the edge scroll loop, and a press that scrolled goes no further; a move
+  // sets the zone's cursor, or the handle's while an object is selected; the release ends
+  // the edge scroll. The host's handlers fire first on down and move, last on up.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
 
  private:
   struct Parts;

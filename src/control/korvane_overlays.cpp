@@ -5,20 +5,6 @@
 
 namespace korvane {
 
-void TKorvane::ChangeCursor(TCursor Value)
-{
-  TCursor wanted = Value;
-  bool active = false;
-  if (OnCursorChange)
-    OnCursorChange(wanted, active);
-  if (active) {
-    if (Cursor() != wanted)
-      SetCursor(wanted);
-  } else {
-    SetCursor(Value);  // a change the handler made without taking over is ignored
-  }
-}
-
 Integer TKorvane::ScaleFind() const { return d->settings.scaleFind; }
 
 void TKorvane::SetScaleFind(Integer Value) { d->settings.scaleFind = Value; }
@@ -34,8 +20,6 @@ void TKorvane::PaintMeasure() {}
 void TKorvane::PaintRegion() {}
 
 void TKorvane::Napravl() {}
-
-void TKorvane::PaintFocusObject() {}
 
 void TKorvane::PaintSelectLinza() {}
 

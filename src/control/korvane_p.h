@@ -15,6 +15,8 @@
 #include <QString>
 
 #include "edit/editbuffer.h"
+#include "edit/handles.h"
+#include "edit/scrolling.h"
 #include "edit/mapstore.h"
 #include "edit/undojournal.h"
 #include "model/categories.h"
@@ -84,6 +86,12 @@ struct OutputState {
   std::unique_ptr<QtPrintDevice> system;  //!< the system's printer, made on first use
 };
 
+//! The handles the selected object shows and the wheel's zoom.
+struct FocusHandleState {
+  Integer handleMode = kHandleModeSize;  //!< HandleMode: 0 size, 1 vertex, 2 rotation
+  TWheelZoom wheelZoom = TWheelZoom::Off;
+};
+
 class TSmallPreView;
 
 //! The overview window and the image drawn for it.
@@ -132,6 +140,8 @@ struct TKorvane::Parts {
   UndoJournal undo;
   SelectionState selection;
   GesturePoints gesture;
+  FocusHandleState focus;
+  EdgeScrollState scrolling;
 
   // Off-screen bitmaps: the picture's bitmap is the base control's Picture.
   TBitmap workBitmap;
