@@ -6,6 +6,7 @@ set(KORVANE_PUBLIC_HEADERS
   geometry/point.h
   icons/qelicon.h
   icons/qeliconlist.h
+  model/addressindex.h
   model/categories.h
   model/korvane_types.h
   model/mapfile.h
