@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -43,7 +44,9 @@
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "model/sampletown.h"
+#include "model/textformat.h"
 #include "platform/ansistring.h"
+#include "platform/streams.h"
 #include "view/mapview.h"
 
 using namespace korvane;
@@ -142,6 +145,86 @@ std::vector<char> readWhole(const std::string& path)
   return bytes;
 }
 
+//! The binary map's content as plain values: what a reader must produce at the least.
+struct BareMap {
+  std::vector<MapStreet> streets;
+  std::vector<TQELMapObject> records;  //!< every entry, members after their group's record
+  std::vector<TQELMapAdres> addresses;
+  std::vector<ExtraRecord> extras;
+  std::vector<Byte> details;  //!< every detail block, one after the other
+};
+
+//! Reads the file and decodes its header, streets and every entry (record, address,
+//! extension, detail bytes, group members) into plain vectors, with the bounds checks a
+//! reader of hostile input needs, but builds no map: no list, no shared blocks, no boxes.
+bool bareParse(const std::string& path, BareMap& out)
+{
+  const std::vector<char> file = readWhole(path);
+  const auto* p = reinterpret_cast<const Byte*>(file.data());
+  std::size_t at = 0;
+  const std::size_t size = file.size();
+  out = BareMap{};
+  if (size < std::size_t(kMapHeaderSize))
+    return false;
+  const TQelMapHeader h = TQelMapHeader::decode(std::span<const Byte, kMapHeaderSize>(p, kMapHeaderSize));
+  at = kMapHeaderSize;
+  if (h.Count < 0 || h.StreetCount < 0 || std::size_t(h.StreetCount) * kStreetRecordSize > size - at)
+    return false;
+  out.streets.reserve(std::size_t(h.StreetCount));
+  for (Integer i = 0; i < h.StreetCount; ++i, at += kStreetRecordSize)
+    out.streets.push_back(DecodeStreetRecord(std::span<const Byte, kStreetRecordSize>(p + at, kStreetRecordSize)));
+  // Every entry takes at least one record: the rest of the file bounds each vector.
+  const std::size_t most = (size - at) / kObjectRecordSize;
+  out.records.reserve(std::min(most, std::size_t(h.Count) * 2));
+  out.addresses.reserve(std::min(most, std::size_t(h.Count) * 2));
+  out.details.reserve(size - at);
+  // Entries still to read at each open group level (the top level first).
+  std::vector<Integer> open{h.Count};
+  while (!open.empty()) {
+    if (open.back() == 0) {
+      open.pop_back();
+      continue;
+    }
+    --open.back();
+    if (size - at < std::size_t(kObjectRecordSize))
+      return false;
+    const TQELMapObject& r = out.records.emplace_back(
+        DecodeObjectRecord(std::span<const Byte, kObjectRecordSize>(p + at, kObjectRecordSize)));
+    at += kObjectRecordSize;
+    if (r.Adres) {
+      if (size - at < std::size_t(kAdresRecordSize))
+        return false;
+      out.addresses.push_back(DecodeAdres(std::span<const Byte, kAdresRecordSize>(p + at, kAdresRecordSize)));
+      at += kAdresRecordSize;
+    }
+    if (r.Extra) {
+      if (size - at < std::size_t(kExtraRecordSize))
+        return false;
+      ExtraRecord& e = out.extras.emplace_back();
+      std::memcpy(e.data(), p + at, kExtraRecordSize);
+      at += kExtraRecordSize;
+    }
+    if (r.Tag <= okGroup && r.Count < 0)
+      return false;
+    if (r.Tag == okGroup) {
+      if (open.size() > 64 || std::size_t(r.Count) * kObjectRecordSize > size - at)
+        return false;
+      open.push_back(r.Count);
+      continue;
+    }
+    std::size_t bytes = 0;
+    if (IsVertexKind(r.Tag))
+      bytes = std::size_t(r.Count) * kVertexRecordSize;
+    else if (r.Tag == okText || r.Tag == okBitmap || r.Tag == okZametka)
+      bytes = std::size_t(r.Count);
+    if (bytes > size - at)
+      return false;
+    out.details.insert(out.details.end(), p + at, p + at + bytes);
+    at += bytes;
+  }
+  return true;
+}
+
 //! Writes `size` bytes to a new file from one reused block, as a writer streaming its output
 //! would; the block keeps the harness from holding a copy of the file while the map works.
 void writeBytes(const std::string& path, std::size_t size)
@@ -159,6 +242,18 @@ void writeBytes(const std::string& path, std::size_t size)
     size -= n;
   }
   std::fclose(f);
+}
+
+//! KORVANE_SUITE_ONLY="find adres" limits a run to the sections named (for profiling one).
+bool wanted(const char* section)
+{
+  const QByteArray only = qgetenv("KORVANE_SUITE_ONLY");
+  if (only.isEmpty())
+    return true;
+  for (const QByteArray& w : only.split(' '))
+    if (w == section)
+      return true;
+  return false;
 }
 
 std::size_t fileSize(const QString& path) { return std::size_t(QFileInfo(path).size()); }
@@ -396,33 +491,63 @@ int runSuite(long objects, const QString& mapPath)
   std::printf("MEMORY firstload %ld %ld\n", objects, statusKb("VmHWM:"));
   std::printf("INFO %ld: the map holds %d objects, %d of them top-level\n", objects, countAll(map.Objects()),
               map.Objects().Count());
-  const Timing load = measure([&] { map.Load(); });
-  const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
-  result("load", objects, load, loadBase);
-  std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
+  if (wanted("load")) {
+    const Timing load = measure([&] { map.Load(); });
+    const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
+    result("load", objects, load, loadBase);
+    BareMap bare;
+    if (!bareParse(mapFile, bare))
+      std::fprintf(stderr, "suite_bench: the bare parse could not read %s\n", mapFile.c_str());
+    std::printf("INFO %ld: the bare parse finds %zu entries, %zu addresses, %zu detail bytes\n", objects,
+                bare.records.size(), bare.addresses.size(), bare.details.size());
+    const Timing parseBase = measure([&] { keep(bareParse(mapFile, bare)); });
+    bare = BareMap{};
+    result("load_parse", objects, load, parseBase);
+    std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
+  }
 
-  map.SetFileName(savePath);
-  const Timing save = measure([&] { map.Save(); });
-  const std::size_t mapBytes = fileSize(savePath);
-  const Timing saveBase = measure([&] { writeBytes(rawPath, mapBytes); });
-  result("save", objects, save, saveBase);
+  if (wanted("text")) {
+    map.SetFileName(savePath);
+    const Timing save = measure([&] { map.Save(); });
+    const std::size_t mapBytes = fileSize(savePath);
+    const Timing saveBase = measure([&] { writeBytes(rawPath, mapBytes); });
+    result("save", objects, save, saveBase);
 
-  // ---- text export and import -------------------------------------------------------------
-  const Timing exportText = measure([&] { map.ExportToText(textPath); });
-  const std::size_t textBytes = fileSize(textPath);
-  const Timing exportBase = measure([&] { writeBytes(rawPath, textBytes); });
-  result("export", objects, exportText, exportBase);
-  std::printf("MEMORY export %ld %ld\n", objects, statusKb("VmHWM:"));
-  std::printf("INFO %ld: map file %zu bytes, text file %zu bytes\n", objects, mapBytes, textBytes);
+    // ---- text export and import -------------------------------------------------------------
+    const Timing exportText = measure([&] { map.ExportToText(textPath); });
+    const std::size_t textBytes = fileSize(textPath);
+    const Timing exportBase = measure([&] { writeBytes(rawPath, textBytes); });
+    result("export", objects, exportText, exportBase);
+    std::printf("MEMORY export %ld %ld\n", objects, statusKb("VmHWM:"));
+    std::printf("INFO %ld: map file %zu bytes, text file %zu bytes\n", objects, mapBytes, textBytes);
 
-  const Timing importText = measure([&] { map.ImportFromText(textPath); });
-  const Timing importBase = measure([&] { keep(readWhole(textPath.toStdString()).size()); });
-  result("import", objects, importText, importBase);
-  std::printf("MEMORY import %ld %ld\n", objects, statusKb("VmHWM:"));
+    {
+      // The codec alone, in memory: the same text written to and read from a memory stream.
+      TQelMapHeader header;
+      header.Count = map.Objects().Count();
+      const std::vector<MapStreet> streets;
+      const TextExportOptions opt = TextExportOptions::forLocale(QLocale());
+      TMemoryStream mem;
+      const Timing exportMem =
+          measure([&] { ExportText(mem, header, streets, map.Objects(), opt); }, [&] { mem.Clear(); });
+      const std::size_t memBytes = std::size_t(mem.Size());
+      result("export_mem", objects, exportMem, Timing{double(memBytes) / 0.2, 1});
+      TextImportOptions in = TextImportOptions::forLocale(QLocale());
+      const Timing importMem = measure([&] {
+        mem.SetPosition(0);
+        keep(ImportText(mem, in).objects.Count());
+      });
+      result("import_mem", objects, importMem, Timing{double(memBytes) / 0.2, 1});
+    }
+    const Timing importText = measure([&] { map.ImportFromText(textPath); });
+    const Timing importBase = measure([&] { keep(readWhole(textPath.toStdString()).size()); });
+    result("import", objects, importText, importBase);
+    std::printf("MEMORY import %ld %ld\n", objects, statusKb("VmHWM:"));
 
-  // Back to the binary map for the rest.
-  map.SetFileName(mapPath);
-  map.Load();
+    // Back to the binary map for the rest.
+    map.SetFileName(mapPath);
+    map.Load();
+  }
   const TQelMapList& list = map.Objects();
 
   // ---- spatial index ----------------------------------------------------------------------
@@ -434,51 +559,53 @@ int runSuite(long objects, const QString& mapPath)
   map.SetUseIndex(true);
 
   // ---- rebuilding the picture -------------------------------------------------------------
-  QImage plain(kClientWidth, kClientHeight, QImage::Format_RGB32);
-  const auto rebuild = [&] {
-    map.SetRedrawNeeded(true);
-    map.Risovan();
-  };
-  map.ViewXY(cx, cy, kStreetScale);
-  rebuild();
-  const DrawLists streetLists = map.DrawListsOfScreen();
-  const MapView streetView = map.ViewState();
-  const Timing street = measure(rebuild);
-  const Timing streetBase =
-      measure([&] { plainDraw(plain, list, streetLists, streetView, map.BackgroundColor()); });
-  result("risovan_street", objects, street, streetBase);
-  std::printf("INFO %ld: street view at Scale %d draws %d objects\n", objects, streetView.scale(),
-              listedCount(streetLists));
+  if (wanted("render")) {
+    QImage plain(kClientWidth, kClientHeight, QImage::Format_RGB32);
+    const auto rebuild = [&] {
+      map.SetRedrawNeeded(true);
+      map.Risovan();
+    };
+    map.ViewXY(cx, cy, kStreetScale);
+    rebuild();
+    const DrawLists streetLists = map.DrawListsOfScreen();
+    const MapView streetView = map.ViewState();
+    const Timing street = measure(rebuild);
+    const Timing streetBase =
+        measure([&] { plainDraw(plain, list, streetLists, streetView, map.BackgroundColor()); });
+    result("risovan_street", objects, street, streetBase);
+    std::printf("INFO %ld: street view at Scale %d draws %d objects\n", objects, streetView.scale(),
+                listedCount(streetLists));
 
-  map.View(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
-  rebuild();
-  const DrawLists wholeLists = map.DrawListsOfScreen();
-  const MapView wholeView = map.ViewState();
-  const Timing whole = measure(rebuild);
-  const Timing wholeBase =
-      measure([&] { plainDraw(plain, list, wholeLists, wholeView, map.BackgroundColor()); });
-  result("risovan_whole", objects, whole, wholeBase);
-  std::printf("INFO %ld: whole map (%.0f x %.0f units) at Scale %d draws %d objects\n", objects,
-              double(extent.MaxX - extent.MinX), double(extent.MaxY - extent.MinY), wholeView.scale(),
-              listedCount(wholeLists));
+    map.View(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
+    rebuild();
+    const DrawLists wholeLists = map.DrawListsOfScreen();
+    const MapView wholeView = map.ViewState();
+    const Timing whole = measure(rebuild);
+    const Timing wholeBase =
+        measure([&] { plainDraw(plain, list, wholeLists, wholeView, map.BackgroundColor()); });
+    result("risovan_whole", objects, whole, wholeBase);
+    std::printf("INFO %ld: whole map (%.0f x %.0f units) at Scale %d draws %d objects\n", objects,
+                double(extent.MaxX - extent.MinX), double(extent.MaxY - extent.MinY), wholeView.scale(),
+                listedCount(wholeLists));
 
-  // The window paint after a pointer move: the picture is current, so it is only copied.
-  map.ViewXY(cx, cy, kStreetScale);
-  rebuild();
-  std::vector<std::uint32_t> windowCopy(std::size_t(kClientWidth) * kClientHeight);
-  const std::vector<std::uint32_t> pictureCopy(windowCopy.size(), 0x00336699u);
-  constexpr int kPaints = 20;
-  const Timing repaint = measure([&] {
-    for (int i = 0; i < kPaints; ++i)
-      map.Paint();
-  });
-  const Timing repaintBase = measure([&] {
-    for (int i = 0; i < kPaints; ++i) {
-      std::memcpy(windowCopy.data(), pictureCopy.data(), windowCopy.size() * sizeof(std::uint32_t));
-      keep(windowCopy.data());
-    }
-  });
-  result("repaint", objects, repaint, repaintBase, kPaints, kPaints);
+    // The window paint after a pointer move: the picture is current, so it is only copied.
+    map.ViewXY(cx, cy, kStreetScale);
+    rebuild();
+    std::vector<std::uint32_t> windowCopy(std::size_t(kClientWidth) * kClientHeight);
+    const std::vector<std::uint32_t> pictureCopy(windowCopy.size(), 0x00336699u);
+    constexpr int kPaints = 20;
+    const Timing repaint = measure([&] {
+      for (int i = 0; i < kPaints; ++i)
+        map.Paint();
+    });
+    const Timing repaintBase = measure([&] {
+      for (int i = 0; i < kPaints; ++i) {
+        std::memcpy(windowCopy.data(), pictureCopy.data(), windowCopy.size() * sizeof(std::uint32_t));
+        keep(windowCopy.data());
+      }
+    });
+    result("repaint", objects, repaint, repaintBase, kPaints, kPaints);
+  }
 
   // ---- finding ----------------------------------------------------------------------------
   const Single w = extent.MaxX - extent.MinX, h = extent.MaxY - extent.MinY;
@@ -486,103 +613,114 @@ int runSuite(long objects, const QString& mapPath)
   Rng rng{42};
   for (TQelMapPoint& p : points)
     p = {Single(extent.MinX + rng.unit() * w), Single(extent.MinY + rng.unit() * h)};
-  const Timing find = measure([&] {
-    for (const TQelMapPoint& p : points)
-      (void)map.FindObject(p.X, p.Y);
-  });
-  const int scanPoints = objects >= 500000 ? 8 : 32;
-  Integer boxHits = 0;
-  const Timing findBase = measure([&] {
-    for (int i = 0; i < scanPoints; ++i)
-      boxHits += scanPoint(list, points[std::size_t(i)].X, points[std::size_t(i)].Y);
-    keep(boxHits);
-  });
-  result("find", objects, find, findBase, double(points.size()), scanPoints);
-  Integer hits = 0;
-  long candidates = 0;
-  for (const TQelMapPoint& p : points) {
-    hits += map.FindObject(p.X, p.Y) ? 1 : 0;
-    candidates += map.MapIndex().ResultCount();
-  }
-  std::printf("INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point\n",
-              objects, hits, points.size(), candidates / long(points.size()));
-
-  // ---- the same searches beside a packed Boost R*-tree over the same boxes ------------------
-  // The baseline builds the tree over the bounds of every top-level object's four corners
-  // (packed by the range constructor) and runs the same exact test on each candidate that
-  // FindObject runs; the window baseline answers the positions whose box meets the window.
-  namespace bg = boost::geometry;
-  namespace bgi = boost::geometry::index;
-  using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
-  using BBox = bg::model::box<BPoint>;
-  using BValue = std::pair<BBox, Integer>;
-  std::vector<BValue> values;
-  values.reserve(std::size_t(list.Count()));
-  for (Integer i = 0; i < list.Count(); ++i) {
-    const TQELMapObjectMem& o = list[i];
-    const auto [x1, x2] = std::minmax({o.X, o.X1, o.X2, o.X3});
-    const auto [y1, y2] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
-    values.emplace_back(BBox(BPoint(x1, y1), BPoint(x2, y2)), i);
-  }
-  const bgi::rtree<BValue, bgi::rstar<16>> rtree(values.begin(), values.end());
-  std::vector<Integer> baseFound;
-  const auto rtreeFind = [&](Single x, Single y) {
-    baseFound.clear();
-    const BBox q(BPoint(x - 1, y - 1), BPoint(x + 1, y + 1));
-    rtree.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
-                  Single px = x, py = y;
-                  if (map.TestPointFromObject(px, py, list, v.second) >= 0)
-                    baseFound.push_back(v.second);
-                }));
-    std::sort(baseFound.begin(), baseFound.end());
-    return baseFound.size();
-  };
-  std::vector<TQelMapPoint> centres(256);
-  for (TQelMapPoint& p : centres) {
-    const TQELMapObjectMem& o = list[Integer(rng.next() % std::uint64_t(list.Count()))];
-    p = {(o.X + o.X2) / 2, (o.Y + o.Y2) / 2};
-  }
-  for (const auto& [key, pts] : {std::pair{"find_uniform", &points}, {"find_centres", &centres}}) {
-    const Timing fast = measure([&] {
-      for (const TQelMapPoint& p : *pts)
+  if (wanted("find")) {
+    const Timing find = measure([&] {
+      for (const TQelMapPoint& p : points)
         (void)map.FindObject(p.X, p.Y);
     });
-    std::size_t n = 0;
-    const Timing base = measure([&] {
-      for (const TQelMapPoint& p : *pts)
-        n += rtreeFind(p.X, p.Y);
-      keep(n);
+    const int scanPoints = objects >= 500000 ? 8 : 32;
+    Integer boxHits = 0;
+    const Timing findBase = measure([&] {
+      for (int i = 0; i < scanPoints; ++i)
+        boxHits += scanPoint(list, points[std::size_t(i)].X, points[std::size_t(i)].Y);
+      keep(boxHits);
     });
-    result(key, objects, fast, base, double(pts->size()), double(pts->size()));
+    result("find", objects, find, findBase, double(points.size()), scanPoints);
+    Integer hits = 0;
+    long candidates = 0;
+    for (const TQelMapPoint& p : points) {
+      hits += map.FindObject(p.X, p.Y) ? 1 : 0;
+      candidates += map.MapIndex().ResultCount();
+    }
+    std::vector<Integer> notes;
+    long noteCount = 0;
+    for (const TQelMapPoint& p : points) {
+      map.MapIndex().NoteCandidates(p.X, p.Y, p.X, p.Y, notes);
+      noteCount += long(notes.size());
+    }
+    std::printf(
+        "INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point; "
+        "%ld notes a point lie in the 3 x 3 cells around it\n",
+        objects, hits, points.size(), candidates / long(points.size()), noteCount / long(points.size()));
+
+    // ---- the same searches beside a packed Boost R*-tree over the same boxes ------------------
+    // The baseline builds the tree over the bounds of every top-level object's four corners
+    // (packed by the range constructor) and runs the same exact test on each candidate that
+    // FindObject runs; the window baseline answers the positions whose box meets the window.
+    namespace bg = boost::geometry;
+    namespace bgi = boost::geometry::index;
+    using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
+    using BBox = bg::model::box<BPoint>;
+    using BValue = std::pair<BBox, Integer>;
+    std::vector<BValue> values;
+    values.reserve(std::size_t(list.Count()));
+    for (Integer i = 0; i < list.Count(); ++i) {
+      const TQELMapObjectMem& o = list[i];
+      const auto [x1, x2] = std::minmax({o.X, o.X1, o.X2, o.X3});
+      const auto [y1, y2] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+      values.emplace_back(BBox(BPoint(x1, y1), BPoint(x2, y2)), i);
+    }
+    const bgi::rtree<BValue, bgi::rstar<16>> rtree(values.begin(), values.end());
+    std::vector<Integer> baseFound;
+    const auto rtreeFind = [&](Single x, Single y) {
+      baseFound.clear();
+      const BBox q(BPoint(x - 1, y - 1), BPoint(x + 1, y + 1));
+      rtree.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
+                    Single px = x, py = y;
+                    if (map.TestPointFromObject(px, py, list, v.second) >= 0)
+                      baseFound.push_back(v.second);
+                  }));
+      std::sort(baseFound.begin(), baseFound.end());
+      return baseFound.size();
+    };
+    std::vector<TQelMapPoint> centres(256);
+    for (TQelMapPoint& p : centres) {
+      const TQELMapObjectMem& o = list[Integer(rng.next() % std::uint64_t(list.Count()))];
+      p = {(o.X + o.X2) / 2, (o.Y + o.Y2) / 2};
+    }
+    for (const auto& [key, pts] : {std::pair{"find_uniform", &points}, {"find_centres", &centres}}) {
+      const Timing fast = measure([&] {
+        for (const TQelMapPoint& p : *pts)
+          (void)map.FindObject(p.X, p.Y);
+      });
+      std::size_t n = 0;
+      const Timing base = measure([&] {
+        for (const TQelMapPoint& p : *pts)
+          n += rtreeFind(p.X, p.Y);
+        keep(n);
+      });
+      result(key, objects, fast, base, double(pts->size()), double(pts->size()));
+    }
+    // Windows of a 1024 x 768 client at Scale 10 (city level), placed at random.
+    constexpr Integer kCityScale = 10;
+    const Single ww = kClientWidth * 100.f / kCityScale, wh = kClientHeight * 100.f / kCityScale;
+    std::vector<TQelMapPoint> corners(64);
+    for (TQelMapPoint& p : corners)
+      p = {Single(extent.MinX + rng.unit() * w - ww / 2), Single(extent.MinY + rng.unit() * h - wh / 2)};
+    std::vector<Integer> answer;
+    long answered = 0;
+    const Timing window = measure([&] {
+      for (const TQelMapPoint& p : corners) {
+        map.MapIndex().Candidates(p.X, p.Y, p.X + ww, p.Y + wh, answer);
+        answered += long(answer.size());
+      }
+      keep(answered);
+    });
+    const Timing windowBase = measure([&] {
+      for (const TQelMapPoint& p : corners) {
+        answer.clear();
+        rtree.query(bgi::intersects(BBox(BPoint(p.X, p.Y), BPoint(p.X + ww, p.Y + wh))),
+                    boost::make_function_output_iterator([&](const BValue& v) { answer.push_back(v.second); }));
+        std::sort(answer.begin(), answer.end());
+        answered += long(answer.size());
+      }
+      keep(answered);
+    });
+    result("window", objects, window, windowBase, double(corners.size()), double(corners.size()));
+    map.MapIndex().Candidates(corners[0].X, corners[0].Y, corners[0].X + ww, corners[0].Y + wh, answer);
+    std::printf("INFO %ld: a city-level window (Scale %d) meets about %zu boxes\n", objects, kCityScale,
+                answer.size());
   }
-  // Windows of a 1024 x 768 client at Scale 10 (city level), placed at random.
-  constexpr Integer kCityScale = 10;
-  const Single ww = kClientWidth * 100.f / kCityScale, wh = kClientHeight * 100.f / kCityScale;
-  std::vector<TQelMapPoint> corners(64);
-  for (TQelMapPoint& p : corners)
-    p = {Single(extent.MinX + rng.unit() * w - ww / 2), Single(extent.MinY + rng.unit() * h - wh / 2)};
-  std::vector<Integer> answer;
-  long answered = 0;
-  const Timing window = measure([&] {
-    for (const TQelMapPoint& p : corners) {
-      map.MapIndex().Candidates(p.X, p.Y, p.X + ww, p.Y + wh, answer);
-      answered += long(answer.size());
-    }
-    keep(answered);
-  });
-  const Timing windowBase = measure([&] {
-    for (const TQelMapPoint& p : corners) {
-      answer.clear();
-      rtree.query(bgi::intersects(BBox(BPoint(p.X, p.Y), BPoint(p.X + ww, p.Y + wh))),
-                  boost::make_function_output_iterator([&](const BValue& v) { answer.push_back(v.second); }));
-      std::sort(answer.begin(), answer.end());
-      answered += long(answer.size());
-    }
-    keep(answered);
-  });
-  result("window", objects, window, windowBase, double(corners.size()), double(corners.size()));
-  map.MapIndex().Candidates(corners[0].X, corners[0].Y, corners[0].X + ww, corners[0].Y + wh, answer);
-  std::printf("INFO %ld: a city-level window (Scale %d) meets about %zu boxes\n", objects, kCityScale, answer.size());
 
   // Addresses of houses picked at random, searched by street name and number.
   struct Query {

@@ -10,6 +10,7 @@ set(KORVANE_PUBLIC_HEADERS
   icons/qelicon.h
   icons/qeliconlist.h
   icons/ui/qelviewicon.h
+  model/addressindex.h
   model/categories.h
   model/korvane_types.h
   model/mapfile.h

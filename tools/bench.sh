@@ -68,8 +68,10 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load save export import index risovan_street risovan_whole repaint find find_uniform find_centres window adres", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window adres", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
+  label["load_parse"] = "  vs a bare parse"
+  label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
   label["export"] = "text export";            label["import"] = "text import"
   label["index"] = "index build";             label["risovan_street"] = "Risovan, street level"
   label["risovan_whole"] = "Risovan, whole map"; label["repaint"] = "pointer-move repaint"
@@ -108,7 +110,10 @@ END {
   for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["peak", size[j]]), "")
   emit(line)
   print ""
-  print "Baselines: load and text import read the file'"'"'s bytes into memory; save and text export write as many"
+  print "Baselines: load and text import read the file'"'"'s bytes into memory (\"vs a bare parse\": the same load"
+  print "beside reading the file and decoding every record, address and detail block into plain vectors);"
+  print "save and text export write as many; \"codec\" rows run the text writer and reader on a memory stream"
+  print "beside the time the same bytes take at 200 MB/s (a ratio <= 1 meets that goal);"
   print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768; the"
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
   print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"

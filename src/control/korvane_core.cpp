@@ -68,7 +68,7 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   d->indexSize = d->index.SizeX();
 
   // The painter, the pipeline and the hit tester ask the control through this adapter.
-  d->hosts.attach(*this);
+  d->hosts.attach(*this, d->icons);
   d->streets.onStreetsChanged = [this] { streetsChanged(); };
 
   // The picture's bitmap takes the control's size; the work bitmap starts empty.

@@ -12,7 +12,7 @@ bool TKorvane::TestObject(const TQelMapList& List, Integer Index) const
 
 bool TKorvane::FindObject(Single X, Single Y)
 {
-  // Every note under test asks for its icon's size: decode each picture once per search.
+  // Every note under test asks for its icon's size: each picture is decoded once and kept.
   IconCacheScope icons(d->icons);
   return d->hits.FindObject(X, Y);
 }

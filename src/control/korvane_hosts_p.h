@@ -31,10 +31,15 @@ class MapHosts final : public PaintHost,
                        public TQelHugeBitmapLink {
  public:
   //! The control answering; set by its constructor before anything is drawn or tested.
-  void attach(TKorvane& map) { map_ = &map; }
+  void attach(TKorvane& map, MapIcons& icons)
+  {
+    map_ = &map;
+    icons_ = &icons;
+  }
 
   // Shared by painting and hit testing: the picture of a note, never missing.
   [[nodiscard]] const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) override;
+  [[nodiscard]] TSize GetIconSize(std::string_view NameLib, std::string_view NamePic) override;
 
   // PaintHost
   [[nodiscard]] bool PaintObjectAssigned() const override;
@@ -69,6 +74,7 @@ class MapHosts final : public PaintHost,
   void paintRaster(TQelHugeBitmap& raster, TCanvas& Canvas, const MapRect& Window);
 
   TKorvane* map_ = nullptr;
+  MapIcons* icons_ = nullptr;  //!< the control's note icons
 };
 
 //! The rebuild's switch and the re-entry guards of the rebuild and the window paint (the

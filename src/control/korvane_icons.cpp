@@ -22,6 +22,7 @@ void TKorvane::releaseIcons()
   MapIcons& icons = d->icons;
   TQelIcon* external = icons.external;
   icons.external = nullptr;
+  icons.dropCache();
   if (icons.builtin)
     icons.builtin->Clear();
   icons.builtin.reset();
@@ -44,6 +45,9 @@ void TKorvane::SetQelMapIcon(TQelIcon* Value)
   if (Value)
     Value->AddQelViewIcon(&d->hosts);
   icons.external = Value;
+  // Another collection, or this one again after it may have been destroyed and made anew at
+  // the same address: nothing kept from before is valid.
+  icons.dropCache();
 }
 
 TQelIcon& TKorvane::BuiltinIcons() { return *d->icons.builtin; }

@@ -17,6 +17,12 @@ const TBitmap& MapHosts::GetIcon(const AnsiString& NameLib, const AnsiString& Na
   return map_->GetIcon(NameLib, NamePic);
 }
 
+TSize MapHosts::GetIconSize(std::string_view NameLib, std::string_view NamePic)
+{
+  const TBitmap& picture = icons_->lookup(NameLib, NamePic);
+  return {picture.Width(), picture.Height()};
+}
+
 bool MapHosts::PaintObjectAssigned() const { return bool(map_->OnPaintObject); }
 
 void MapHosts::PaintObjectEvent(const TQELMapObjectMem& Obj, TPen& Pen, TBrush& Brush)

@@ -20,18 +20,42 @@ TBitmap* lookUp(TQelIcon* collection, const AnsiString& NameLib, const AnsiStrin
 
 TBitmap& MapIcons::lookup(const AnsiString& NameLib, const AnsiString& NamePic)
 {
+  return lookup(std::string_view(NameLib), std::string_view(NamePic));
+}
+
+TBitmap& MapIcons::lookup(std::string_view NameLib, std::string_view NamePic)
+{
   if (!caching) {
-    TBitmap* picture = lookUp(active(), NameLib, NamePic);
+    TBitmap* picture = lookUp(active(), AnsiString(NameLib), AnsiString(NamePic));
     return picture ? *picture : missing;
+  }
+  const TQelIcon* from = active();
+  const auto revision = from ? from->Revision() : std::pair<std::uint64_t, std::uint64_t>{};
+  // A collection of any size has few distinct pictures; the bound only matters for maps that
+  // name thousands of missing ones.
+  constexpr std::size_t kMostKept = 4096;
+  if (from != cachedFrom || revision != cachedRevision || cache.size() >= kMostKept) {
+    cache.clear();
+    cachedFrom = from;
+    cachedRevision = revision;
   }
   auto it = cache.find(std::pair<std::string_view, std::string_view>(NameLib, NamePic));
   if (it == cache.end()) {
     // A copy: the library's shared bitmap is overwritten by its next decode.
-    TBitmap* picture = lookUp(active(), NameLib, NamePic);
-    it = cache.emplace(std::pair(NameLib, NamePic), picture ? std::make_unique<TBitmap>(*picture) : nullptr)
+    TBitmap* picture = lookUp(active(), AnsiString(NameLib), AnsiString(NamePic));
+    it = cache
+             .emplace(std::pair(AnsiString(NameLib), AnsiString(NamePic)),
+                      picture ? std::make_unique<TBitmap>(*picture) : nullptr)
              .first;
   }
   return it->second ? *it->second : missing;
+}
+
+void MapIcons::dropCache()
+{
+  cache.clear();
+  cachedFrom = nullptr;
+  cachedRevision = {};
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 // external one, and the cache that decodes each picture once per rebuild or hit test.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -34,20 +35,27 @@ struct MapIcons {
   //! The collection drawn with: the external one when linked, else the built-in one.
   [[nodiscard]] TQelIcon* active() const { return external ? external : builtin.get(); }
 
-  //! While a rebuild runs, each picture asked for is decoded once and kept (with its
-  //! transparency mask) instead of once per note; nullptr marks a name that is missing. The
-  //! pictures are dropped when the rebuild ends, so a changed collection shows at the next.
+  //! While a rebuild or hit test runs, each picture asked for is decoded once and kept (with
+  //! its transparency mask) instead of once per note; nullptr marks a name that is missing.
+  //! The pictures stay for the next rebuild or search and are dropped as soon as the active
+  //! collection is another one or its revision moved (see TQelIcon::Revision), so a changed
+  //! collection shows at once.
   bool caching = false;
   std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
+  const TQelIcon* cachedFrom = nullptr;  //!< the collection the cache was filled from
+  std::pair<std::uint64_t, std::uint64_t> cachedRevision{};
+  //! Drops every kept picture.
+  void dropCache();
 
   //! The picture of a note from the active collection; the missing-icon bitmap when the
-  //! library or the icon is not there or its data cannot be decoded. Valid until the next
-  //! lookup outside a cache scope, or until the scope ends.
+  //! library or the icon is not there or its data cannot be decoded. Outside a cache scope
+  //! valid until the next lookup; inside one until the collection changes.
   [[nodiscard]] TBitmap& lookup(const AnsiString& NameLib, const AnsiString& NamePic);
+  //! As lookup, from views of the names: inside a cache scope a kept picture costs no copy.
+  [[nodiscard]] TBitmap& lookup(std::string_view NameLib, std::string_view NamePic);
 };
 
-//! Keeps decoded icons for the length of one rebuild or hit test (see MapIcons::cache).
-//! Scopes nest: only the outermost one drops the pictures.
+//! Lets one rebuild or hit test use the kept pictures (see MapIcons::cache). Scopes nest.
 class IconCacheScope {
  public:
   explicit IconCacheScope(MapIcons& icons) : icons_(icons), outermost_(!icons.caching)
@@ -56,10 +64,8 @@ class IconCacheScope {
   }
   ~IconCacheScope()
   {
-    if (!outermost_)
-      return;
-    icons_.caching = false;
-    icons_.cache.clear();
+    if (outermost_)
+      icons_.caching = false;
   }
   IconCacheScope(const IconCacheScope&) = delete;
   IconCacheScope& operator=(const IconCacheScope&) = delete;

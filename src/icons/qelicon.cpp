@@ -42,6 +42,7 @@ TQelIconList* TQelIcon::Libs(Integer position) const
 void TQelIcon::appendLib(std::unique_ptr<TQelIconList> lib)
 {
   libs_.push_back(std::move(lib));
+  ++revision_;
   RefreshLink();
 }
 
@@ -80,6 +81,7 @@ void TQelIcon::SubLib(Integer Pos)
   if (Pos < 0 || Pos >= LibCount())
     return;
   libs_.erase(libs_.begin() + Pos);
+  ++revision_;
 }
 
 void TQelIcon::SubLib(const AnsiString& NameLib)
@@ -90,6 +92,7 @@ void TQelIcon::SubLib(const AnsiString& NameLib)
 void TQelIcon::Clear()
 {
   libs_.clear();
+  ++revision_;
   RefreshLink();
 }
 
@@ -179,6 +182,16 @@ void TQelIcon::DelQelViewIcon(TQelIconLink* link)
   const auto it = std::find(links_.begin(), links_.end(), link);
   if (it != links_.end())
     links_.erase(it);
+}
+
+std::pair<std::uint64_t, std::uint64_t> TQelIcon::Revision() const
+{
+  // Library revisions only grow and the set of libraries is counted on its own, so the sum
+  // moves with every change of one of them.
+  std::uint64_t libs = 0;
+  for (const auto& lib : libs_)
+    libs += lib->Revision();
+  return {revision_, libs};
 }
 
 void TQelIcon::RefreshLink()

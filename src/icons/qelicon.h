@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -115,6 +117,11 @@ class TQelIcon : public QObject {
   //! Asks every linked thumbnail grid to lay out and repaint; maps are not asked.
   void RefreshLink();
 
+  //! Changes whenever a library is added, removed or renamed, or an icon of one is added,
+  //! removed, renamed, moved or given other attributes: a reader may keep pictures it decoded
+  //! until the value differs.
+  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> Revision() const;
+
  private:
   [[nodiscard]] TQelIconList* findLib(const AnsiString& upperName) const;
   void appendLib(std::unique_ptr<TQelIconList> lib);
@@ -122,6 +129,7 @@ class TQelIcon : public QObject {
   std::vector<std::unique_ptr<TQelIconList>> libs_;
   std::vector<TQelIconLink*> links_;  //!< not owned
   bool destroying_ = false;
+  std::uint64_t revision_ = 0;  //!< grows with each change of the set of libraries
 };
 
 }  // namespace korvane

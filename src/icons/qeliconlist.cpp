@@ -111,6 +111,7 @@ void TQelIconList::LoadFromStream(TStream& stream)
   nameLib_ = ReadShortString(header.nameLib.data(), iconlib::kNameLibCapacity);
   reserved_ = header.reserved;
   iconCount_ = 0;  // equal to Count from here on, whatever the header said
+  touchRevision();
   for (TIconRecordMem& icon : icons)
     AddIcon(std::move(icon));  // names are normalised on every load
 }
@@ -262,6 +263,7 @@ void TQelIconList::SetNameIcon(Integer position, const AnsiString& name)
 {
   TIconRecordMem& icon = record(position);
   Put(position, name);
+  touchRevision();
   icon.Name = name.substr(0, iconlib::kIconNameCapacity);
 }
 
@@ -270,11 +272,16 @@ TColor TQelIconList::GetTransparentColor(Integer position) const { return record
 void TQelIconList::SetTransparentColor(Integer position, TColor color)
 {
   record(position).TransparentColor = color;
+  touchRevision();
 }
 
 bool TQelIconList::GetEnableTransparent(Integer position) const { return record(position).EnableTransparent; }
 
-void TQelIconList::SetEnableTransparent(Integer position, bool on) { record(position).EnableTransparent = on; }
+void TQelIconList::SetEnableTransparent(Integer position, bool on)
+{
+  record(position).EnableTransparent = on;
+  touchRevision();
+}
 
 void TQelIconList::SetAttributesIcon(Integer position, TColor color, bool enableTransparent)
 {
@@ -283,6 +290,7 @@ void TQelIconList::SetAttributesIcon(Integer position, TColor color, bool enable
   TIconRecordMem& icon = record(position);
   icon.TransparentColor = color;
   icon.EnableTransparent = enableTransparent;
+  touchRevision();
 }
 
 void TQelIconList::SetAttributesIcon(const AnsiString& name, TColor color, bool enableTransparent)
@@ -301,7 +309,11 @@ TIconRecordMem& TQelIconList::record(Integer position) const
 
 // ---- header ------------------------------------------------------------------------------------------
 
-void TQelIconList::SetNameLib(const AnsiString& name) { nameLib_ = name.substr(0, iconlib::kNameLibCapacity); }
+void TQelIconList::SetNameLib(const AnsiString& name)
+{
+  nameLib_ = name.substr(0, iconlib::kNameLibCapacity);
+  touchRevision();
+}
 
 // ---- entries that would carry foreign objects ------------------------------------------------------
 

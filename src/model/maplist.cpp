@@ -2,7 +2,7 @@
 #include "model/maplist.h"
 
 #include <algorithm>
-
+#include <atomic>
 #include <utility>
 
 namespace korvane {
@@ -23,6 +23,30 @@ void ownRecords(TQELMapObjectMem& rec)
 }
 
 }  // namespace
+
+std::uint64_t TQelMapList::NextRevision()
+{
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TQelMapList::TQelMapList(TQelMapList&& other) noexcept
+    : items_(std::move(other.items_)), revision_(other.revision_)
+{
+  other.items_.clear();
+  other.touch();
+}
+
+TQelMapList& TQelMapList::operator=(TQelMapList&& other) noexcept
+{
+  if (this != &other) {
+    items_ = std::move(other.items_);
+    revision_ = other.revision_;
+    other.items_.clear();
+    other.touch();
+  }
+  return *this;
+}
 
 void TQelMapList::checkIndex(Integer Index) const
 {
@@ -48,12 +72,14 @@ TQELMapObjectMem TQelMapList::build(const TQELMapObject& Obj, DetailRef Detail,
 
 Integer TQelMapList::AddObjectMem(const TQELMapObjectMem& Obj)
 {
+  touch();
   items_.push_back(Obj);
   return Count() - 1;
 }
 
 Integer TQelMapList::AddObjectMem(TQELMapObjectMem&& Obj)
 {
+  touch();
   items_.push_back(std::move(Obj));
   return Count() - 1;
 }
@@ -62,6 +88,7 @@ Integer TQelMapList::AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
                                    std::shared_ptr<TQELMapAdres> AdresData,
                                    std::shared_ptr<ExtraRecord> ExtraData)
 {
+  touch();
   items_.push_back(build(Obj, std::move(Detail), std::move(AdresData), std::move(ExtraData)));
   return Count() - 1;
 }
@@ -70,6 +97,7 @@ void TQelMapList::InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj)
 {
   if (Index < 0 || Index > Count())
     RaiseListIndexError(Index);
+  touch();
   items_.insert(items_.begin() + Index, Obj);
 }
 
@@ -79,6 +107,7 @@ void TQelMapList::InsertObjectFile(Integer Index, const TQELMapObject& Obj, Deta
 {
   if (Index < 0 || Index > Count())
     RaiseListIndexError(Index);
+  touch();
   items_.insert(items_.begin() + Index,
                 build(Obj, std::move(Detail), std::move(AdresData), std::move(ExtraData)));
 }
@@ -92,6 +121,7 @@ TQELMapObjectMem TQelMapList::Get(Integer Index) const
 void TQelMapList::Put(Integer Index, const TQELMapObjectMem& Obj)
 {
   checkIndex(Index);
+  touch();
   items_[std::size_t(Index)] = Obj;
 }
 
@@ -106,6 +136,7 @@ void TQelMapList::PutMapObject(Integer Index, const TQELMapObjectMem& Obj)
 void TQelMapList::DeleteObject(Integer Index)
 {
   checkIndex(Index);
+  touch();
   // Erasing the record drops its references; a member list nobody else holds goes with
   // it, and its records drop theirs in turn, so nested groups are freed to the bottom.
   items_.erase(items_.begin() + Index);
@@ -113,6 +144,7 @@ void TQelMapList::DeleteObject(Integer Index)
 
 void TQelMapList::Clear()
 {
+  touch();
   container().swap(items_);
 }
 
@@ -163,6 +195,7 @@ const TQELMapObjectMem& TQelMapList::Items(Integer Index) const
 TQELMapObjectMem& TQelMapList::Items(Integer Index)
 {
   checkIndex(Index);
+  touch();
   return items_[std::size_t(Index)];
 }
 

@@ -15,6 +15,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,6 +46,21 @@ class TQelMapList {
   using const_iterator = container::const_iterator;
 
   TQelMapList() = default;
+  //! A copy holds what its source holds, so it keeps the source's Revision.
+  TQelMapList(const TQelMapList&) = default;
+  TQelMapList& operator=(const TQelMapList&) = default;
+  //! The source is left empty with a new Revision.
+  TQelMapList(TQelMapList&& other) noexcept;
+  TQelMapList& operator=(TQelMapList&& other) noexcept;
+  ~TQelMapList() = default;
+
+  //! A stamp of the list's content, unique across every list of the process: it takes a new
+  //! value with each change of the records through the list's methods, and with each use of
+  //! the mutable accessors (ref, mutable Items, begin and end), which may change them. A
+  //! reader may keep what it derived from the records (the address hash) while it is equal.
+  //! Changing a shared address or detail through a copy held elsewhere (an edit buffer)
+  //! does not move it: such a change reaches the list through Put.
+  [[nodiscard]] std::uint64_t Revision() const { return revision_; }
 
   [[nodiscard]] Integer Count() const { return static_cast<Integer>(items_.size()); }
 
@@ -106,14 +122,23 @@ class TQelMapList {
   [[nodiscard]] TQELMapObjectMem& ref(Integer Index)
   {
     assert(Index >= 0 && Index < Count());
+    touch();
     return items_[static_cast<std::size_t>(Index)];
   }
   //! Checked access; raises EListError when out of range.
   [[nodiscard]] const TQELMapObjectMem& Items(Integer Index) const;
   [[nodiscard]] TQELMapObjectMem& Items(Integer Index);
 
-  [[nodiscard]] iterator begin() { return items_.begin(); }
-  [[nodiscard]] iterator end() { return items_.end(); }
+  [[nodiscard]] iterator begin()
+  {
+    touch();
+    return items_.begin();
+  }
+  [[nodiscard]] iterator end()
+  {
+    touch();
+    return items_.end();
+  }
   [[nodiscard]] const_iterator begin() const { return items_.begin(); }
   [[nodiscard]] const_iterator end() const { return items_.end(); }
   [[nodiscard]] bool empty() const { return items_.empty(); }
@@ -121,11 +146,15 @@ class TQelMapList {
 
  private:
   void checkIndex(Integer Index) const;
+  //! Gives the list a new Revision.
+  void touch() { revision_ = NextRevision(); }
+  [[nodiscard]] static std::uint64_t NextRevision();
   [[nodiscard]] static TQELMapObjectMem build(const TQELMapObject& Obj, DetailRef Detail,
                                               std::shared_ptr<TQELMapAdres> AdresData,
                                               std::shared_ptr<ExtraRecord> ExtraData);
 
   container items_;
+  std::uint64_t revision_ = NextRevision();
 };
 
 }  // namespace korvane

@@ -409,6 +409,23 @@ void DetailGetZametka(const TQELMapObjectMem& Obj, TQELMapZametka& Zametka)
   Zametka.Text.assign(reinterpret_cast<const char*>(p + kNoteBlockHeader), length);
 }
 
+NoteView DetailNoteView(const TQELMapObjectMem& Obj)
+{
+  NoteView v;
+  if (!Obj.Detail || Obj.Detail->size() < std::size_t(kNoteBlockHeader))
+    return v;
+  const Byte* p = Obj.Detail->data();
+  const auto name = [p](std::size_t at) {
+    const std::size_t length = std::min<std::size_t>(p[at], std::size_t(kShortNameLength));
+    return std::string_view(reinterpret_cast<const char*>(p + at + 1), length);
+  };
+  v.X = load<Single>(p + kNoteX);
+  v.Y = load<Single>(p + kNoteY);
+  v.NameLib = name(kNoteLib);
+  v.NamePic = name(kNotePic);
+  return v;
+}
+
 void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka, bool mpLocked)
 {
   if (refusedByLock(Obj, mpLocked))

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "geometry/point.h"
@@ -162,6 +163,16 @@ void DetailDelCoo(TQELMapObjectMem& Obj, Integer Index, bool mpLocked);
 void DetailGetText(const TQELMapObjectMem& Obj, TQELMapText& Text);
 void DetailPutText(TQELMapObjectMem& Obj, const TQELMapText& Text, bool mpLocked);
 void DetailGetZametka(const TQELMapObjectMem& Obj, TQELMapZametka& Zametka);
+//! A note's point and icon names read in place: views into the record's detail block, valid
+//! while the block lives unchanged. A block too short for a note reads as the empty note
+//! (point 0, 0, no names), as DetailGetZametka answers it.
+struct NoteView {
+  Single X = 0;
+  Single Y = 0;
+  std::string_view NameLib;
+  std::string_view NamePic;
+};
+[[nodiscard]] NoteView DetailNoteView(const TQELMapObjectMem& Obj);
 void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka, bool mpLocked);
 
 //! Fonts a text label is measured with: the map options' FontSystem and FontSystem1.

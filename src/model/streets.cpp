@@ -49,34 +49,6 @@ bool holdsWordsInOrder(std::string_view name, const std::vector<AnsiString>& wor
   return true;
 }
 
-//! House numbers match whatever the letter case on either side: the query is upper-cased,
-//! and a stored "12а" must be found by "12а" and "12А" alike.
-bool sameHouse(const AnsiString& stored, const AnsiString& houseKey)
-{
-  return stored.size() == houseKey.size() && AnsiUpperCase(stored) == houseKey;
-}
-
-Integer findObject(const TQelMapList& objects, Integer Kategoria, Integer kod,
-                   const AnsiString& House)
-{
-  if (kod == -1)
-    return -1;
-  const AnsiString houseKey = AnsiUpperCase(Trim(House));
-  for (Integer i = 0; i < objects.Count(); ++i) {
-    const TQELMapObjectMem& o = objects[i];
-    if (!o.Adres || !o.AdresData)
-      continue;
-    if (Kategoria >= 0 && o.Typ != Kategoria)
-      continue;
-    const TQELMapAdres& a = *o.AdresData;
-    if (a.Ulica == kod && sameHouse(a.Dom, houseKey))
-      return i;
-    if (a.Ulica1 == kod && sameHouse(a.Dom1, houseKey))
-      return i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 StreetDirectory::StreetDirectory()
@@ -201,14 +173,14 @@ Integer StreetDirectory::FindStreetKodNearest(const AnsiString& Name) const
 Integer StreetDirectory::FindObjectAdres(const TQelMapList& objects, Integer Kategoria,
                                          const AnsiString& Street, const AnsiString& House) const
 {
-  return findObject(objects, Kategoria, FindStreetKod(Street), House);
+  return addresses_.Find(objects, Kategoria, FindStreetKod(Street), AnsiUpperCase(Trim(House)));
 }
 
 Integer StreetDirectory::FindObjectAdresNearest(const TQelMapList& objects, Integer Kategoria,
                                                 const AnsiString& Street,
                                                 const AnsiString& House) const
 {
-  return findObject(objects, Kategoria, FindStreetKodNearest(Street), House);
+  return addresses_.Find(objects, Kategoria, FindStreetKodNearest(Street), AnsiUpperCase(Trim(House)));
 }
 
 void StreetDirectory::OptimizeStreet(const TQelMapList& objects, Integer& lastCodeStreet,

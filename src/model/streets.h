@@ -14,6 +14,7 @@
 //   const Integer pos = streets.FindObjectAdres(objects, -1, FromUtf8("садовая"), "12");
 #pragma once
 
+#include "model/addressindex.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "platform/ansistring.h"
@@ -108,6 +109,8 @@ class StreetDirectory {
   [[nodiscard]] Integer newCode(Integer lastCodeStreet) const;
 
   TStringList list_;
+  //! Answers FindObjectAdres; rebuilt by itself when the object list changed.
+  mutable AddressIndex addresses_;
 };
 
 }  // namespace korvane

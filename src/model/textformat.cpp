@@ -248,21 +248,7 @@ class KeyLine {
 
 //! A Single as the shortest decimal that reads back to the same value, written to `out`
 //! (room for kFloatCharsMax bytes); answers the length.
-std::size_t formatSingle(char* out, Single v, char separator)
-{
-  if (!std::isfinite(v)) {
-    out[0] = '0';
-    return 1;
-  }
-  char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  double shortest = 0;
-  std::from_chars(buf, res.ptr, shortest);
-  // The reader goes through a double; keep the short form only when that lands on v.
-  if (static_cast<Single>(shortest) != v)
-    shortest = v;
-  return FloatToChars(out, shortest, separator);
-}
+std::size_t formatSingle(char* out, Single v, char separator) { return SingleToChars(out, v, separator); }
 
 // ---- line input -----------------------------------------------------------------------------
 

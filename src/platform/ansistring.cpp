@@ -400,28 +400,16 @@ Integer StrToIntDef(const AnsiString& s, Integer fallback)
   return TryStrToInt(s, v) ? v : fallback;
 }
 
-std::size_t FloatToChars(char* out, double v, char decimalSeparator)
-{
-  auto put = [out](std::string_view t) {
-    std::memcpy(out, t.data(), t.size());
-    return t.size();
-  };
-  if (std::isnan(v))
-    return put("NAN");
-  if (std::isinf(v))
-    return put(v < 0 ? "-INF" : "INF");
-  if (v == 0)
-    return put("0");
+namespace {
 
-  // 15 significant digits in scientific form give the digits and the decimal exponent:
-  // "[-]d.ddddddddddddddde[+-]xx".
-  char sci[64];
-  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 14);
-  const char* const end = res.ptr;
-  const bool negative = sci[0] == '-';
+//! Splits to_chars' scientific text "[-]d[.ddd]e[+-]xx" into its digits (trailing zeros
+//! dropped, at least one kept) and decimal exponent.
+void splitScientific(const char* sci, const char* end, bool& negative, char* digits, std::size_t& nd,
+                     int& exponent)
+{
+  negative = sci[0] == '-';
   const char* p = sci + (negative ? 1 : 0);
-  char digits[24];
-  std::size_t nd = 0;
+  nd = 0;
   for (; *p != 'e'; ++p)
     if (*p != '.')
       digits[nd++] = *p;
@@ -431,12 +419,17 @@ std::size_t FloatToChars(char* out, double v, char decimalSeparator)
   const bool negativeExponent = *p == '-';
   if (*p == '-' || *p == '+')
     ++p;
-  int exponent = 0;
+  exponent = 0;
   for (; p < end; ++p)
     exponent = exponent * 10 + (*p - '0');
   if (negativeExponent)
     exponent = -exponent;
+}
 
+//! FloatToStr's layout of significant digits d1 d2 … times 10^exponent (d1 before the point).
+std::size_t layOut(char* out, bool negative, const char* digits, std::size_t nd, int exponent,
+                   char decimalSeparator)
+{
   std::size_t n = 0;
   if (negative)
     out[n++] = '-';
@@ -473,6 +466,92 @@ std::size_t FloatToChars(char* out, double v, char decimalSeparator)
     n += nd;
   }
   return n;
+}
+
+}  // namespace
+
+
+std::size_t FloatToChars(char* out, double v, char decimalSeparator)
+{
+  auto put = [out](std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return t.size();
+  };
+  if (std::isnan(v))
+    return put("NAN");
+  if (std::isinf(v))
+    return put(v < 0 ? "-INF" : "INF");
+  if (v == 0)
+    return put("0");
+
+  // 15 significant digits in scientific form give the digits and the decimal exponent.
+  char sci[64];
+  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 14);
+  bool negative = false;
+  char digits[24];
+  std::size_t nd = 0;
+  int exponent = 0;
+  splitScientific(sci, res.ptr, negative, digits, nd, exponent);
+  return layOut(out, negative, digits, nd, exponent, decimalSeparator);
+}
+
+std::size_t SingleToChars(char* out, float v, char decimalSeparator)
+{
+  if (!std::isfinite(v)) {
+    out[0] = '0';
+    return 1;
+  }
+  if (v == 0)
+    return FloatToChars(out, 0.0, decimalSeparator);
+  // The float's shortest text, in to_chars' own choice of fixed or scientific form; the double
+  // it denotes is what a reader gets.
+  char text[64];
+  const auto res = std::to_chars(text, text + sizeof text, v);
+  double shortest = 0;
+  std::from_chars(text, res.ptr, shortest);
+  // A reader goes through a double: keep the short form only when that lands on v.
+  if (static_cast<float>(shortest) != v)
+    return FloatToChars(out, double(v), decimalSeparator);
+  bool negative = false;
+  char digits[24];
+  std::size_t nd = 0;
+  int exponent = 0;
+  if (std::find(text, res.ptr, 'e') != res.ptr) {
+    splitScientific(text, res.ptr, negative, digits, nd, exponent);
+  } else {
+    // Fixed form: large integers come with all their digits, which may be more than 15.
+    const char* p = text;
+    negative = *p == '-';
+    p += negative ? 1 : 0;
+    int pointAt = -1;  // digits before the point
+    int seen = 0;      // digits read, leading zeros included
+    int leading = 0;   // leading zeros
+    bool significant = false;
+    for (; p < res.ptr; ++p) {
+      if (*p == '.') {
+        pointAt = seen;
+        continue;
+      }
+      ++seen;
+      if (!significant && *p == '0') {
+        ++leading;
+        continue;
+      }
+      significant = true;
+      if (nd == sizeof digits)
+        return FloatToChars(out, shortest, decimalSeparator);
+      digits[nd++] = *p;
+    }
+    if (pointAt < 0)
+      pointAt = seen;
+    exponent = pointAt - leading - 1;
+    while (nd > 1 && digits[nd - 1] == '0')
+      --nd;
+  }
+  // Up to 15 significant digits print from the double as they are; more are rounded by it.
+  if (nd > 15)
+    return FloatToChars(out, shortest, decimalSeparator);
+  return layOut(out, negative, digits, nd, exponent, decimalSeparator);
 }
 
 AnsiString FloatToStr(double v, char decimalSeparator)

@@ -115,6 +115,10 @@ using AnsiString = std::string;
 // TryParseInt read as TryStrToFloat and TryStrToInt do.
 inline constexpr std::size_t kFloatCharsMax = 40;
 std::size_t FloatToChars(char* out, double v, char decimalSeparator = '.');
+//! FloatToChars of the shortest decimal that reads back (through a double) to the float v, or
+//! of v itself when that decimal would not; "0" for an infinity or NaN. Faster than making the
+//! shortest decimal and formatting its double.
+std::size_t SingleToChars(char* out, float v, char decimalSeparator = '.');
 [[nodiscard]] bool TryParseFloat(std::string_view s, double& value, char decimalSeparator = '.');
 [[nodiscard]] bool TryParseInt(std::string_view s, Integer& value);
 

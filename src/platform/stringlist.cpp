@@ -344,6 +344,7 @@ int TStringList::compareStrings(const AnsiString& a, const AnsiString& b) const
 
 void TStringList::changing()
 {
+  ++revision_;
   if (!pendingChange_ && OnChanging) {
     const TChangeEvent handler = OnChanging;
     handler(*this);

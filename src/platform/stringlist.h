@@ -164,7 +164,13 @@ class TStringList : public TStrings {
   TChangeEvent OnChange;
   TChangeEvent OnChanging;
 
+  //! Grows with every change of the entries (inside an update batch too), so a reader may
+  //! keep what it derived from the list until the number moves.
+  [[nodiscard]] std::uint64_t Revision() const { return revision_; }
+
  protected:
+  //! For derived lists whose own data changed outside the entries.
+  void touchRevision() { ++revision_; }
   void setUpdateState(bool updating) override;
   [[nodiscard]] int compareStrings(const AnsiString& a, const AnsiString& b) const override;
 
@@ -180,6 +186,7 @@ class TStringList : public TStrings {
   bool sorted_ = false;
   bool caseSensitive_ = false;
   bool pendingChange_ = false;  // a change happened inside the open update batch
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace korvane

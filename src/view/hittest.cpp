@@ -92,6 +92,12 @@ bool TestLine(Single X, Single Y, Single X1, Single Y1, Single X2, Single Y2, Si
   return h >= d;
 }
 
+TSize HitTestHost::GetIconSize(std::string_view NameLib, std::string_view NamePic)
+{
+  const TBitmap& picture = GetIcon(AnsiString(NameLib), AnsiString(NamePic));
+  return {picture.Width(), picture.Height()};
+}
+
 // ---- HitTester --------------------------------------------------------------------------
 
 HitTester::HitTester(const TQelMapList& Objects, TQelMapIndex& Index, const MapView& View, HitTestHost& Host)
@@ -220,12 +226,11 @@ bool HitTester::hitsNote(Single X, Single Y, const TQELMapObjectMem& Obj)
 {
   // The icon keeps its pixel size at every zoom, so its extent in map units shrinks as the
   // view zooms in. Centred on the note's point, where the painter draws it.
-  TQELMapZametka note;
-  DetailGetZametka(Obj, note);
-  const TBitmap& picture = host_.GetIcon(note.NameLib, note.NamePic);
+  const NoteView note = DetailNoteView(Obj);
+  const TSize picture = host_.GetIconSize(note.NameLib, note.NamePic);
   const double scale = view_.scale();
-  const double halfW = picture.Width() * 100.0 / scale / 2;
-  const double halfH = picture.Height() * 100.0 / scale / 2;
+  const double halfW = picture.cx * 100.0 / scale / 2;
+  const double halfH = picture.cy * 100.0 / scale / 2;
   return std::fabs(double(X) - note.X) <= halfW && std::fabs(double(Y) - note.Y) <= halfH;
 }
 

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "model/mapobject.h"
 #include "platform/ansistring.h"
+#include "platform/graphics.h"
 #include "platform/rtl.h"
 
 namespace korvane {
@@ -53,6 +55,9 @@ class HitTestHost {
   virtual ~HitTestHost() = default;
   //! The picture of a note (never missing: the missing-icon bitmap when nothing matches).
   [[nodiscard]] virtual const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) = 0;
+  //! The pixel size of that picture, as GetIcon's Width and Height. Hosts that keep decoded
+  //! pictures answer it from the names as they are stored, without copying them.
+  [[nodiscard]] virtual TSize GetIconSize(std::string_view NameLib, std::string_view NamePic);
   //! Options.mpEdit: without it objects of category 0 cannot be hit.
   [[nodiscard]] virtual bool mpEdit() const = 0;
   //! Filter, and the filter bit of a category (GetFilterMassiv).

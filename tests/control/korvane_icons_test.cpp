@@ -11,6 +11,8 @@
 #include "icons/qeliconlist.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
+#include "support/map_builder.h"
+#include "support/test_access.h"
 
 namespace korvane {
 namespace {
@@ -105,6 +107,55 @@ TEST(KorvaneIconsTest, DestroyingEitherSideDetachesTheOther)
   town.reset();
   EXPECT_EQ(map.QelMapIcon(), nullptr);
   EXPECT_NE(&map.GetIcon("Default", "5"), &map.MissingIcon());  // the built-in one again
+}
+
+// Pictures decoded for one search are kept for the next; every kind of change of the linked
+// collection, and a change of collection, shows at the very next search.
+TEST(KorvaneIconsTest, KeptIconSizesFollowEveryChangeOfTheCollection)
+{
+  std::unique_ptr<TQelIcon> town = TownIcons();
+  TKorvane map;
+  map.SetQelMapIcon(town.get());
+  TKorvaneTestAccess::add(map, testing::Note(0, 0, "Town", "church").Typ(1));
+  // At Scale 100 a picture of w x h pixels covers w x h map units around the note's point.
+  const auto hit = [&map](Single x, Single y) { return map.FindObject(x, y); };
+  EXPECT_TRUE(hit(7, 3));  // the 16 x 8 church
+  EXPECT_FALSE(hit(9, 0));
+  EXPECT_FALSE(hit(0, 5));
+
+  TQelIconList& lib = *town->Libs(0);
+  lib.Delete(0);  // wider now
+  TIconRecordMem wide;
+  wide.Name = "church";
+  wide.Stream = std::make_unique<TMemoryStream>(smallBmp(24, 8, Qt::blue));
+  lib.InsertIcon(0, std::move(wide));
+  EXPECT_TRUE(hit(11, 0));
+  EXPECT_FALSE(hit(0, 5));
+
+  lib.SetNameIcon(0, "CHAPEL");  // missing now: the 32 x 32 missing icon
+  EXPECT_TRUE(hit(0, 15));
+  lib.SetNameIcon(0, "CHURCH");
+  EXPECT_FALSE(hit(0, 15));
+
+  town->SetNameLib(0, "Village");  // the library is not found any more
+  EXPECT_TRUE(hit(0, 15));
+  town->SetNameLib(0, "Town");
+  EXPECT_FALSE(hit(0, 15));
+
+  town->AddEmptyLib("Town");  // a later library of the same name changes nothing
+  EXPECT_TRUE(hit(11, 0));
+  town->SubLib(0);  // the empty one answers now: missing
+  EXPECT_TRUE(hit(0, 15));
+
+  // Back to the built-in collection, which has no "Town" either; then a new collection.
+  map.SetQelMapIcon(nullptr);
+  EXPECT_TRUE(hit(0, 15));
+  std::unique_ptr<TQelIcon> other = TownIcons();
+  map.SetQelMapIcon(other.get());
+  EXPECT_FALSE(hit(0, 15));
+  EXPECT_TRUE(hit(7, 3));
+  EXPECT_FALSE(hit(9, 0));
+  map.SetQelMapIcon(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -324,6 +330,40 @@ TEST(AnsiStringTest, WriteShortStringCutsAndZeroFills)
   std::vector<Byte> untouched(1, 0xEE);
   WriteShortString(untouched.data(), -1, "a");
   EXPECT_EQ(untouched[0], 0xEE);
+}
+
+// SingleToChars gives the bytes of the composition it replaces: the shortest decimal of the
+// float read back as a double, formatted by FloatToChars (or the float itself when that double
+// would not land on it), with either separator, over every binade and both signs.
+TEST(AnsiStringTest, SingleToCharsWritesWhatTheShortestDoubleWouldWrite)
+{
+  const auto reference = [](float v, char sep) {
+    char out[kFloatCharsMax];
+    if (!std::isfinite(v))
+      return std::string("0");
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    double shortest = 0;
+    std::from_chars(buf, res.ptr, shortest);
+    if (static_cast<float>(shortest) != v)
+      shortest = v;
+    return std::string(out, FloatToChars(out, shortest, sep));
+  };
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e-5f, 9.99999e-6f, 1e15f, 9.99999e14f,
+                               123456.79f, -63500.5f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f,
+                               std::numeric_limits<float>::infinity(), std::nanf("")};
+  std::mt19937 rng(1251);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint32_t bits = rng();
+    values.push_back(std::bit_cast<float>(bits));
+    // Map-like coordinates: a few decimals on either side of the grid's range.
+    values.push_back(float(int(rng() % 2000001) - 1000000) / float(1 << (rng() % 12)));
+  }
+  for (const float v : values)
+    for (const char sep : {'.', ','}) {
+      char out[kFloatCharsMax];
+      ASSERT_EQ(std::string(out, SingleToChars(out, v, sep)), reference(v, sep)) << std::bit_cast<std::uint32_t>(v);
+    }
 }
 
 }  // namespace
