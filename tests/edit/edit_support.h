@@ -21,29 +21,9 @@
 #include "model/mapindex.h"
 #include "platform/streams.h"
 #include "support/map_fixtures.h"
+#include "support/test_access.h"
 
 namespace korvane {
-
-//! What the editing tests reach inside the control.
-struct TKorvaneTestAccess {
-  static TKorvane::Parts& parts(TKorvane& map) { return *map.d; }
-  static void setLastCode(TKorvane& map, Integer code) { map.d->header.LastCode = code; }
-  static Integer lastCode(TKorvane& map) { return map.d->header.LastCode; }
-  //! The pointer at the map point (x, y), through the view as the pointer would be.
-  static void setPointer(TKorvane& map, Single x, Single y)
-  {
-    map.d->view.toDevice(x, y);
-    map.d->gesture.pointer = {Integer(std::lround(x)), Integer(std::lround(y))};
-  }
-  static void setPress(TKorvane& map, Single x, Single y) { map.d->gesture.press = {x, y}; }
-  //! Moves object From to To the way z-order changes do (index kept).
-  static void move(TKorvane& map, Integer From, Integer To)
-  {
-    MapStore s = map.d->store();
-    s.move(From, To);
-    s.syncCount();
-  }
-};
 
 namespace edittest {
 

@@ -3,6 +3,8 @@
 
 #include "control/korvane_p.h"
 
+#include <cmath>
+
 namespace korvane {
 
 TKorvane::Parts& TKorvaneTestAccess::parts(TKorvane& map) { return *map.d; }
@@ -24,5 +26,22 @@ void TKorvaneTestAccess::removeLast(TKorvane& map)
 }
 
 void TKorvaneTestAccess::setLastCode(TKorvane& map, Integer code) { map.d->header.LastCode = code; }
+
+Integer TKorvaneTestAccess::lastCode(TKorvane& map) { return map.d->header.LastCode; }
+
+void TKorvaneTestAccess::setPointer(TKorvane& map, Single x, Single y)
+{
+  map.d->view.toDevice(x, y);
+  map.d->gesture.pointer = {Integer(std::lround(x)), Integer(std::lround(y))};
+}
+
+void TKorvaneTestAccess::setPress(TKorvane& map, Single x, Single y) { map.d->gesture.press = {x, y}; }
+
+void TKorvaneTestAccess::move(TKorvane& map, Integer From, Integer To)
+{
+  MapStore s = map.d->store();
+  s.move(From, To);
+  s.syncCount();
+}
 
 }  // namespace korvane

@@ -23,6 +23,13 @@ struct TKorvaneTestAccess {
   static void removeLast(TKorvane& map);
   //! The identifier the next new object gets.
   static void setLastCode(TKorvane& map, Integer code);
+  [[nodiscard]] static Integer lastCode(TKorvane& map);
+  //! The pointer at the map point (x, y), through the view as the pointer would be.
+  static void setPointer(TKorvane& map, Single x, Single y);
+  //! The map point of the press a drag starts from.
+  static void setPress(TKorvane& map, Single x, Single y);
+  //! Moves object From to To the way z-order changes do (index kept).
+  static void move(TKorvane& map, Integer From, Integer To);
 };
 
 }  // namespace korvane
