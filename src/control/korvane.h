@@ -18,7 +18,7 @@
 //   korvane_view.cpp       viewport: scale, origin, transforms, client size
 //   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
 //   korvane_hittest.cpp    hit testing
-//   korvane_selection.cpp  selection
+//   korvane_selection.cpp  selection, grouping, z-order, alignment, the map-wide transform
 //   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
@@ -494,11 +494,40 @@ class TKorvane : public TMyImage {
   //! The hits of the last FindObject.
   [[nodiscard]] const std::vector<Integer>& Found() const;
 
-  // ---- selection (korvane_selection.cpp) ------------------------------------------------------
+  // ---- selection, grouping, z-order and alignment (korvane_selection.cpp) ---------------------
   [[nodiscard]] bool SelectedObject() const;
   void SetSelectedObject(bool Value);
-  //! List positions of the selected objects.
+  //! List positions of the selected objects, in the order they were selected.
   [[nodiscard]] std::vector<Integer>& SelectedObjects();
+  //! Appends Index unless it is selected / removes it if it is, else appends it / removes
+  //! it if it is selected; the others keep their order.
+  void AddSelected(Integer Index);
+  void InvSelected(Integer Index);
+  void DelSelected(Integer Index);
+  //! Joins the unlocked objects among Indexes (locked ones never enter, whatever mpLocked
+  //! says; each position once) into a new group appended at the end, members in ascending
+  //! order of their former positions; one uGroup step. Fewer than two: nothing. Afterwards
+  //! the buffer is inactive and the selection empty; the index is rebuilt once.
+  void GroupObjects(const std::vector<Integer>& Indexes);
+  //! Replaces the stored group in the buffer by its members appended at the end (one
+  //! uUnGroup step). Nothing when the buffer holds no stored group, or when the group is
+  //! locked while mpLocked is on (it could not be removed).
+  void UngroupObject();
+  //! Moves the object to the end / the start of the list. Nothing with an inactive buffer,
+  //! for a position outside the list or a locked object under mpLocked. Records no undo;
+  //! NomerEdit follows the object the buffer holds.
+  void ToFront(Integer Index);
+  void ToBack(Integer Index);
+  //! Aligns the selected objects on the last selected one: HorzMode 1 left edges, 2 centres,
+  //! 3 right edges; VertMode 4 top edges, 2 centres, 5 bottom edges; other values leave that
+  //! axis. Indexes only gates the call (fewer than two: nothing): the selection is what is
+  //! aligned. Locked objects under mpLocked stay. No undo; rebuilds and repaints.
+  void AlignObjects(Integer HorzMode, Integer VertMode, const std::vector<Integer>& Indexes);
+  //! Applies one operation to every coordinate of the map (members of groups and the boxes
+  //! of bitmaps included), pen widths and text sizes: Mode 1 + Value, 2 - Value, 3 * Value,
+  //! 4 / Value (by 0: no change); any other Mode changes nothing but still posts every
+  //! object. Locked objects under mpLocked are left out. No undo and no repaint.
+  void Transform(Integer Mode, Single Value);
 
   // ---- measurement, region, lens and find feedback (korvane_overlays.cpp) ---------------------
   //! The scale the locating operations zoom to.
