@@ -19,7 +19,8 @@
 //   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
 //   korvane_hittest.cpp    hit testing
 //   korvane_selection.cpp  selection, grouping, z-order, alignment, the map-wide transform
-//   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
+//   korvane_overlays.cpp   measuring, region, lens and find feedback, blinking, cursors,
+//                          the window overlays
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
 //   korvane_overview.cpp   overview window and linked maps
@@ -535,14 +536,53 @@ class TKorvane : public TMyImage {
   void SetScaleFind(Integer Value);
   [[nodiscard]] std::vector<TQelMapPoint>& MeasurePoints();
   [[nodiscard]] std::vector<TQelMapPoint>& RegionPoints();
-  // The overlays of the window paint, drawn in this order after the picture is copied:
-  // the measuring line, the region outline, the guide lines, the handles of the selection,
-  // the lens frame. Each draws nothing yet.
+  // The overlays of the window paint, drawn on the window in this order after the picture
+  // is copied: the measuring line, the region outline, the guide lines, the handles of the
+  // selection, the lens frame. The lines and frames are white XOR: drawn twice they leave
+  // the window as it was.
+  //! The measuring polyline, while the instrument is iMeasure and it has 2 points or more.
   virtual void PaintMeasure();
+  //! The closed region outline (width Options.WidthRectLinza), while the instrument is
+  //! iRegion or iRegionRect and it has 2 points or more.
   virtual void PaintRegion();
+  //! The middle-scroll marker at the press while that scroll runs; then, with
+  //! Options.mpGuideLines, the guide lines every GuideStepX / GuideStepY pixels, labelled
+  //! with the map coordinate under them when the step is above 20.
   virtual void Napravl();
   virtual void PaintFocusObject();
+  //! While the lens is active: removes the frame drawn last and draws the current one.
   virtual void PaintSelectLinza();
+  //! Fires OnMeasure with the length of MeasurePoints (GetMeasure).
+  void Measure();
+  //! Fills SelectedObjects with the objects whose box's extreme corners both lie inside the
+  //! outline of the first Count points (candidates from the index when it is in use);
+  //! answers how many. Count 0 or less empties the selection.
+  Integer GetRegionObjects(Integer Count, std::span<const TQelMapPoint> Points);
+  //! GetRegionObjects on RegionPoints, then OnRegion with the selection.
+  void Region();
+  //! Only with OnAfterRegion assigned: the same, then OnAfterRegion.
+  void AfterRegion();
+  //! Loads the topmost object under the map point that the filter (and OnFilteredObject)
+  //! lets through into the buffer and answers its position; -1 and an inactive buffer when
+  //! none. Fires OnAfterLocate with the outcome.
+  Integer LocateObject(Single X, Single Y);
+  //! Centres the union box of the objects in the window and zooms to AScale (0 or more),
+  //! else to the scale at which the box fills the window, at most ScaleFind. A box without
+  //! width or height is only centred on that axis. Nothing for a list without objects.
+  void ViewObject(const std::vector<Integer>& Indexes, Integer AScale);
+  //! The objects blink from the next tick of the blink timer (replacing the former list);
+  //! an empty list stops the blinking.
+  void BlinkObject(const std::vector<Integer>& Indexes);
+  void BlinkOff();
+  //! One blink tick (the blink timer's handler): the picture rebuilt and the listed objects
+  //! drawn over it, in inverted colours (or what OnBlinkObject makes of them) every other
+  //! tick. The stored objects never change.
+  void Blink(QObject* Sender);
+  //! Positions that blink.
+  [[nodiscard]] const std::vector<Integer>& BlinkList() const;
+  //! A dotted white XOR crosshair through the centre of the object's box, drawn into the
+  //! picture (the window shows it at its next paint; a second call removes it).
+  void PricelObject(Integer Index);
 
   // ---- cursors, handles and scrolling (korvane_overlays.cpp) ----------------------------------
   //! Sets the control's cursor through OnCursorChange (the handler may change it).
@@ -743,6 +783,9 @@ class TKorvane : public TMyImage {
   void sizePicture();
   //! The five overlays of the window paint, in their order.
   void paintOverlays();
+  //! Removes the lens frame from the window before the picture is copied over it, so that
+  //! the lens overlay draws it afresh instead of toggling it off.
+  void eraseLensFrame();
   //! LoadFromStream with the source named in error messages.
   void loadFromStream(TStream& Stream, const QString& SourceName);
   //! Replaces objects, streets and header with what a reader returned, re-indexes and

@@ -163,6 +163,7 @@ void TKorvane::Paint()
     Risovan();
     BorderSmallPreview();
   }
+  eraseLensFrame();
   TMyImage::Paint();
   paintOverlays();
 }
@@ -178,6 +179,7 @@ void TKorvane::PaintRectangle(const TRect& R)
   if (p.inPaint)
     return;
   const ScopedFlag guard(p.inPaint);
+  eraseLensFrame();
   PaintRectEkran(R);
   paintOverlays();
 }
