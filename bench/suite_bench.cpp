@@ -720,6 +720,53 @@ int runSuite(long objects, const QString& mapPath)
     map.MapIndex().Candidates(corners[0].X, corners[0].Y, corners[0].X + ww, corners[0].Y + wh, answer);
     std::printf("INFO %ld: a city-level window (Scale %d) meets about %zu boxes\n", objects, kCityScale,
                 answer.size());
+
+  // Region selection: star-shaped outlines of 300 vertices (concave, radius between 0.3 and
+  // 0.5 of a city-level window) at the same random places. The baseline asks the R*-tree for
+  // the outline's bounding box and runs the same exact test (both extreme corners of each
+  // box inside the outline).
+  constexpr int kRegionVertices = 300;
+  std::vector<std::vector<TQelMapPoint>> regions;
+  for (std::size_t r = 0; r < 16; ++r) {
+    const TQelMapPoint c{corners[r].X + ww / 2, corners[r].Y + wh / 2};
+    std::vector<TQelMapPoint> outline;
+    for (int v = 0; v < kRegionVertices; ++v) {
+      const double a = 2 * M_PI * v / kRegionVertices;
+      const double radius = wh * (v % 2 == 0 ? 0.5 : 0.3);
+      outline.push_back({Single(c.X + radius * std::cos(a)), Single(c.Y + radius * std::sin(a))});
+    }
+    regions.push_back(std::move(outline));
+  }
+  map.SetUseIndex(true);
+  long selected = 0;
+  const Timing region = measure([&] {
+    for (const auto& outline : regions)
+      selected += map.GetRegionObjects(kRegionVertices, outline);
+    keep(selected);
+  });
+  const Timing regionBase = measure([&] {
+    for (const auto& outline : regions) {
+      Single x1 = outline[0].X, x2 = x1, y1 = outline[0].Y, y2 = y1;
+      for (const TQelMapPoint& p : outline) {
+        x1 = std::min(x1, p.X), x2 = std::max(x2, p.X);
+        y1 = std::min(y1, p.Y), y2 = std::max(y2, p.Y);
+      }
+      answer.clear();
+      rtree.query(bgi::intersects(BBox(BPoint(x1, y1), BPoint(x2, y2))),
+                  boost::make_function_output_iterator([&](const BValue& v) {
+                    const BBox& b = v.first;
+                    if (TKorvane::InObject(b.min_corner().get<0>(), b.min_corner().get<1>(), outline) &&
+                        TKorvane::InObject(b.max_corner().get<0>(), b.max_corner().get<1>(), outline))
+                      answer.push_back(v.second);
+                  }));
+      std::sort(answer.begin(), answer.end());
+      selected += long(answer.size());
+    }
+    keep(selected);
+  });
+  result("region", objects, region, regionBase, double(regions.size()), double(regions.size()));
+  std::printf("INFO %ld: a %d-vertex region selects about %d objects\n", objects, kRegionVertices,
+              map.GetRegionObjects(kRegionVertices, regions[0]));
   }
 
   // Addresses of houses picked at random, searched by street name and number.

@@ -68,7 +68,7 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window adres", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window region adres", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
@@ -78,6 +78,7 @@ END {
   label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
   label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
   label["window"] = "city window vs R*-tree"
+  label["region"] = "region, 300 vertices"
   printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
   line = sprintf("%-24s", "")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %-29s", commas(size[j]) " objects")

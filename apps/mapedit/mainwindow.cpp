@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -105,6 +106,17 @@ QSizeF windowExtent(const TKorvane& map)
   return {map.ClientWidth() * 100.0 / map.Scale(), map.ClientHeight() * 100.0 / map.Scale()};
 }
 
+//! Shows the measured length and the size of a region selection in the status bar.
+void reportFeedback(TKorvane& map, QStatusBar& bar)
+{
+  map.OnMeasure = [&bar](QObject*, double length) {
+    bar.showMessage(QStringLiteral("Длина: %1").arg(QLocale().toString(length, 'f', 2)), 15000);
+  };
+  map.OnAfterRegion = [&bar](QObject*, std::span<const Integer> selected) {
+    bar.showMessage(QStringLiteral("Выделено объектов: %1").arg(selected.size()), 15000);
+  };
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
@@ -150,6 +162,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
   map_->OnResize = [this](QObject*) { viewChanged(); };
   map_->OnMouseMove = [this](QObject*, TShiftState, Integer x, Integer y) { showPointer(x, y); };
   map_->OnProgress = [this](QObject*, Integer position) { progress(position); };
+  reportFeedback(*map_, *statusBar());
   map_->OnKeyDown = [this](QObject*, Word& key, TShiftState) {
     switch (key) {
       case VK_LEFT: pan(-0.1, 0); break;

@@ -18,8 +18,9 @@
 //   korvane_view.cpp       viewport: scale, origin, transforms, client size
 //   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
 //   korvane_hittest.cpp    hit testing
-//   korvane_selection.cpp  selection
-//   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
+//   korvane_selection.cpp  selection, grouping, z-order, alignment, the map-wide transform
+//   korvane_overlays.cpp   measuring, region, lens and find feedback, blinking, cursors,
+//                          the window overlays
 //   korvane_handles.cpp    focus handles, cursors, edge scrolling, wheel zoom
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
@@ -510,11 +511,40 @@ class TKorvane : public TMyImage {
   //! The hits of the last FindObject.
   [[nodiscard]] const std::vector<Integer>& Found() const;
 
-  // ---- selection (korvane_selection.cpp) ------------------------------------------------------
+  // ---- selection, grouping, z-order and alignment (korvane_selection.cpp) ---------------------
   [[nodiscard]] bool SelectedObject() const;
   void SetSelectedObject(bool Value);
-  //! List positions of the selected objects.
+  //! List positions of the selected objects, in the order they were selected.
   [[nodiscard]] std::vector<Integer>& SelectedObjects();
+  //! Appends Index unless it is selected / removes it if it is, else appends it / removes
+  //! it if it is selected; the others keep their order.
+  void AddSelected(Integer Index);
+  void InvSelected(Integer Index);
+  void DelSelected(Integer Index);
+  //! Joins the unlocked objects among Indexes (locked ones never enter, whatever mpLocked
+  //! says; each position once) into a new group appended at the end, members in ascending
+  //! order of their former positions; one uGroup step. Fewer than two: nothing. Afterwards
+  //! the buffer is inactive and the selection empty; the index is rebuilt once.
+  void GroupObjects(const std::vector<Integer>& Indexes);
+  //! Replaces the stored group in the buffer by its members appended at the end (one
+  //! uUnGroup step). Nothing when the buffer holds no stored group, or when the group is
+  //! locked while mpLocked is on (it could not be removed).
+  void UngroupObject();
+  //! Moves the object to the end / the start of the list. Nothing with an inactive buffer,
+  //! for a position outside the list or a locked object under mpLocked. Records no undo;
+  //! NomerEdit follows the object the buffer holds.
+  void ToFront(Integer Index);
+  void ToBack(Integer Index);
+  //! Aligns the selected objects on the last selected one: HorzMode 1 left edges, 2 centres,
+  //! 3 right edges; VertMode 4 top edges, 2 centres, 5 bottom edges; other values leave that
+  //! axis. Indexes only gates the call (fewer than two: nothing): the selection is what is
+  //! aligned. Locked objects under mpLocked stay. No undo; rebuilds and repaints.
+  void AlignObjects(Integer HorzMode, Integer VertMode, const std::vector<Integer>& Indexes);
+  //! Applies one operation to every coordinate of the map (members of groups and the boxes
+  //! of bitmaps included), pen widths and text sizes: Mode 1 + Value, 2 - Value, 3 * Value,
+  //! 4 / Value (by 0: no change); any other Mode changes nothing but still posts every
+  //! object. Locked objects under mpLocked are left out. No undo and no repaint.
+  void Transform(Integer Mode, Single Value);
 
   // ---- measurement, region, lens and find feedback (korvane_overlays.cpp) ---------------------
   //! The scale the locating operations zoom to.
@@ -522,13 +552,52 @@ class TKorvane : public TMyImage {
   void SetScaleFind(Integer Value);
   [[nodiscard]] std::vector<TQelMapPoint>& MeasurePoints();
   [[nodiscard]] std::vector<TQelMapPoint>& RegionPoints();
-  // The overlays of the window paint, drawn in this order after the picture is copied:
-  // the measuring line, the region outline, the guide lines, the handles of the selection,
-  // the lens frame. Each draws nothing yet.
+  // The overlays of the window paint, drawn on the window in this order after the picture
+  // is copied: the measuring line, the region outline, the guide lines, the handles of the
+  // selection, the lens frame. The lines and frames are white XOR: drawn twice they leave
+  // the window as it was.
+  //! The measuring polyline, while the instrument is iMeasure and it has 2 points or more.
   virtual void PaintMeasure();
+  //! The closed region outline (width Options.WidthRectLinza), while the instrument is
+  //! iRegion or iRegionRect and it has 2 points or more.
   virtual void PaintRegion();
+  //! The middle-scroll marker at the press while that scroll runs; then, with
+  //! Options.mpGuideLines, the guide lines every GuideStepX / GuideStepY pixels, labelled
+  //! with the map coordinate under them when the step is above 20.
   virtual void Napravl();
+  //! While the lens is active: removes the frame drawn last and draws the current one.
   virtual void PaintSelectLinza();
+  //! Fires OnMeasure with the length of MeasurePoints (GetMeasure).
+  void Measure();
+  //! Fills SelectedObjects with the objects whose box's extreme corners both lie inside the
+  //! outline of the first Count points (candidates from the index when it is in use);
+  //! answers how many. Count 0 or less empties the selection.
+  Integer GetRegionObjects(Integer Count, std::span<const TQelMapPoint> Points);
+  //! GetRegionObjects on RegionPoints, then OnRegion with the selection.
+  void Region();
+  //! Only with OnAfterRegion assigned: the same, then OnAfterRegion.
+  void AfterRegion();
+  //! Loads the topmost object under the map point that the filter (and OnFilteredObject)
+  //! lets through into the buffer and answers its position; -1 and an inactive buffer when
+  //! none. Fires OnAfterLocate with the outcome.
+  Integer LocateObject(Single X, Single Y);
+  //! Centres the union box of the objects in the window and zooms to AScale (0 or more),
+  //! else to the scale at which the box fills the window, at most ScaleFind. A box without
+  //! width or height is only centred on that axis. Nothing for a list without objects.
+  void ViewObject(const std::vector<Integer>& Indexes, Integer AScale);
+  //! The objects blink from the next tick of the blink timer (replacing the former list);
+  //! an empty list stops the blinking.
+  void BlinkObject(const std::vector<Integer>& Indexes);
+  void BlinkOff();
+  //! One blink tick (the blink timer's handler): the picture rebuilt and the listed objects
+  //! drawn over it, in inverted colours (or what OnBlinkObject makes of them) every other
+  //! tick. The stored objects never change.
+  void Blink(QObject* Sender);
+  //! Positions that blink.
+  [[nodiscard]] const std::vector<Integer>& BlinkList() const;
+  //! A dotted white XOR crosshair through the centre of the object's box, drawn into the
+  //! picture (the window shows it at its next paint; a second call removes it).
+  void PricelObject(Integer Index);
 
   // ---- focus handles, cursors and scrolling (korvane_handles.cpp) ----------------------------
   //! The overlay of the selection: with two or more objects selected a dotted frame round
@@ -820,6 +889,9 @@ class TKorvane : public TMyImage {
   void sizePicture();
   //! The five overlays of the window paint, in their order.
   void paintOverlays();
+  //! Removes the lens frame from the window before the picture is copied over it, so that
+  //! the lens overlay draws it afresh instead of toggling it off.
+  void eraseLensFrame();
   //! LoadFromStream with the source named in error messages.
   void loadFromStream(TStream& Stream, const QString& SourceName);
   //! Replaces objects, streets and header with what a reader returned, re-indexes and

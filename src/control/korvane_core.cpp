@@ -58,6 +58,7 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
   // The blink timer runs from the start.
   d->blinkTimer.SetInterval(750);
   d->blinkTimer.SetEnabled(true);
+  d->blinkTimer.OnTimer = [this](QObject* Sender) { Blink(Sender); };
 
   // The header: the view at the origin at 100 %, today's date.
   d->header.Scale = 100;
@@ -209,6 +210,8 @@ void TKorvane::SetInstrument(TInstrument Value)
     d->gesture.region.clear();
     Repaint();
   }
+  // A lens frame left on the window goes with the instrument.
+  eraseLensFrame();
   d->instrument = Value;
   ChangeCursor(Value == iLinza ? TCursor(1008) : crDefault);
   ChangeInstr();

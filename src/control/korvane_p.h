@@ -72,6 +72,19 @@ struct GesturePoints {
   TQelMapPoint press;                 //!< the map point of the last press (dragging's start)
 };
 
+//! What the window shows of the lens, the middle-button scroll and blinking objects.
+struct FeedbackState {
+  bool lensActive = false;         //!< LensActive: the lens rubber band is being drawn
+  TQelMapPoint lensFrom, lensTo;   //!< LensRect: start and current corner, map units
+  bool lensDrawn = false;          //!< the frame lensShown is on the window (XOR)
+  TRect lensShown;                 //!< the window rectangle of the frame last drawn
+  bool middleScroll = false;       //!< the middle-button scroll runs
+  TPoint middleAt;                 //!< where the middle button went down
+  TBitmap scrollMarker;            //!< "ScrollM", drawn at middleAt while scrolling
+  std::vector<Integer> blinkList;  //!< positions of the objects that blink
+  bool blinkPhase = false;         //!< true: drawn in inverted colours
+};
+
 //! The selected objects and the selection flag.
 struct SelectionState {
   bool selectedObject = false;
@@ -142,6 +155,7 @@ struct TKorvane::Parts {
   GesturePoints gesture;
   FocusHandleState focus;
   EdgeScrollState scrolling;
+  FeedbackState feedback;
 
   // Off-screen bitmaps: the picture's bitmap is the base control's Picture.
   TBitmap workBitmap;

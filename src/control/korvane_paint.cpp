@@ -169,6 +169,7 @@ void TKorvane::Paint()
     Risovan();
     BorderSmallPreview();
   }
+  eraseLensFrame();
   TMyImage::Paint();
   paintOverlays();
 }
@@ -184,6 +185,7 @@ void TKorvane::PaintRectangle(const TRect& R)
   if (p.inPaint)
     return;
   const ScopedFlag guard(p.inPaint);
+  eraseLensFrame();
   PaintRectEkran(R);
   paintOverlays();
 }

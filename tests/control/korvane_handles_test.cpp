@@ -38,6 +38,7 @@ class KorvaneHandlesTest : public ::testing::Test {
   {
     map.SetBounds(0, 0, 300, 200);
     map.Options().SetDelayScroll(0);
+    map.Options().SetmpGuideLines(false);  // the guide overlay would stay on the window
     Access::add(map, Filled(20, 20, 80, 60, clRed).Centre(50, 40));
     Access::add(map, Filled(120, 90, 260, 170, clBlue));
     Access::add(map, Filled(290, 10, 420, 120, clYellow));

@@ -35,6 +35,8 @@ class KorvanePaintTest : public ::testing::Test {
   KorvanePaintTest()
   {
     map.SetBounds(0, 0, 200, 100);
+    // The screen pixels read below are the picture's: no guide lines over them.
+    map.Options().SetmpGuideLines(false);
     map.OnPaintBackground = [this](TCanvas&, Single x, Single y, Single x1, Single y1) {
       ++rebuilds;
       window = {x, y, x1, y1};
