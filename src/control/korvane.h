@@ -25,6 +25,8 @@
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
 //   korvane_dialogs.cpp    the text label and note dialogs
+//   korvane_instruments.cpp  instruments and mouse interaction: the mouse handlers, the
+//                          pointer and gesture state, snapping
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -611,6 +613,37 @@ class TKorvane : public TMyImage {
   //! The note dialog, made at construction and owned by the map (VvodZamet).
   [[nodiscard]] TQelZametForm& QelZametForm();
 
+  // ---- instruments and mouse interaction (korvane_instruments.cpp) ---------------------------
+  // The mouse handlers store the pointer, fire the host's OnMouseDown and OnMouseMove first
+  // and OnMouseUp last, and hand the event to the current instrument's state machine.
+  //! Which handles the selected object shows: 0 size, 1 vertices, 2 rotation.
+  [[nodiscard]] Integer HandleMode() const;
+  void SetHandleMode(Integer Value);
+  //! The pointer as the last mouse event left it, in client pixels.
+  [[nodiscard]] Integer MousePixelX() const;
+  [[nodiscard]] Integer MousePixelY() const;
+  //! The button of the last press or release (never reset).
+  [[nodiscard]] TMouseButton MouseButton() const;
+  [[nodiscard]] TShiftState MouseShift() const;
+  //! A button is held (from a press to the next release).
+  [[nodiscard]] bool MousePressed() const;
+  //! A drawing instrument is in the middle of an object, at list position DrawIndex.
+  [[nodiscard]] bool Drawing() const;
+  [[nodiscard]] Integer DrawIndex() const;
+  //! The lens rectangle is open; the middle button is held; iDragMap is dragging.
+  [[nodiscard]] bool LensActive() const;
+  [[nodiscard]] bool MiddleScroll() const;
+  [[nodiscard]] bool MapDragging() const;
+  //! Snapping while drawing and dragging vertices (off by default): the pointer goes to the
+  //! nearest vertex, else the nearest edge, of a visible object within SnapDistance pixels,
+  //! shown by a small square marker.
+  [[nodiscard]] bool SnapToObjects() const;
+  void SetSnapToObjects(bool Value);
+  [[nodiscard]] Integer SnapDistance() const;
+  void SetSnapDistance(Integer Value);
+  //! Where the marker stands; false while no snap is shown.
+  [[nodiscard]] bool SnapMarker(TQelMapPoint& At) const;
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -662,7 +695,15 @@ class TKorvane : public TMyImage {
   // ---- control handlers (korvane_view.cpp) ----------------------------------------------------
   void Resize() override;
 
+ protected:
+  // ---- mouse handlers (korvane_instruments.cpp) ------------------------------------------------
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
  private:
+  class InstrumentPort;  // the instruments' view of the control (korvane_instruments.cpp)
+
   struct Parts;
   friend struct TKorvaneTestAccess;  // tests build small maps without the file and edit code
 
@@ -712,8 +753,26 @@ class TKorvane : public TMyImage {
   [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).
   void sizePicture();
-  //! The five overlays of the window paint, in their order.
+  //! The five overlays of the window paint, in their order, then the snap marker.
   void paintOverlays();
+  // The mouse steps the scrolling and handle code performs (korvane_instruments.cpp).
+  //! The instruments and their adapter, made at construction.
+  void createInstruments();
+  //! The pointer state from a mouse event, in pixels and map units.
+  void storePointer(TShiftState Shift, Integer X, Integer Y);
+  //! The middle-button scroll loop, run from the middle press until its release.
+  void startMiddleScroll();
+  //! The edge scroll of a left or right press; true when it scrolled or one is running.
+  bool edgeScrollOnPress();
+  //! The pointer is in an edge-scroll zone (the cursor shows it); true stops the move.
+  bool edgeScrollZone();
+  //! The cursor of the handle under the pointer of the selected object.
+  void handleCursor();
+  //! The cursor of the middle-button scroll's direction.
+  void middleScrollCursor();
+  //! The square the snap marker covers, in client pixels.
+  [[nodiscard]] TRect snapMarkerRect() const;
+  void paintSnapMarker();
   //! LoadFromStream with the source named in error messages.
   void loadFromStream(TStream& Stream, const QString& SourceName);
   //! Replaces objects, streets and header with what a reader returned, re-indexes and

@@ -150,6 +150,7 @@ void TKorvane::paintOverlays()
   Napravl();
   PaintFocusObject();
   PaintSelectLinza();
+  paintSnapMarker();
 }
 
 void TKorvane::Paint()
