@@ -41,7 +41,7 @@ class InstrumentsTest : public ::testing::Test {
     map.SetBounds(0, 0, 400, 300);
     if (withBuilding) {
       MapBuilder m;
-      m.Add(Box(100, 100, 140, 140));
+      m.Add(Box(100, 100, 140, 140).Centre(120, 120));
       // The extent (0, 0) to (1000, 1000), under the building: marks are hit by their box.
       m.Add(testing::Marks({{0, 0}, {1000, 1000}}).Plane(-5));
       m.LoadInto(map);
@@ -371,7 +371,7 @@ TEST_F(PickTest, ClicksOnAPolygonCycleItsHandleModes)
 {
   std::vector<Integer> modes;
   for (int i = 0; i < 4; ++i) {
-    mouse.click({120, 120});
+    mouse.click({130, 112});  // away from the handles of every mode
     modes.push_back(map.HandleMode());
   }
   EXPECT_EQ(modes, (std::vector<Integer>{0, 1, 2, 0}));
@@ -380,6 +380,52 @@ TEST_F(PickTest, ClicksOnAPolygonCycleItsHandleModes)
   mouse.click({2000, 2000});
   EXPECT_FALSE(map.SelectedObject());
   EXPECT_EQ(map.HandleMode(), 0);
+}
+
+TEST_F(PickTest, HandlesResizeRotateAndMoveTheCentreEachAsOneStep)
+{
+  mouse.click({120, 120});  // mode 0: size handles
+  mouse.drag({140, 140}, {160, 170}, 3);  // handle 4, the corner (X2, Y2)
+  EXPECT_EQ(verticesOf(object(0)), (P{{100, 100}, {160, 100}, {160, 170}, {100, 170}}));
+  EXPECT_EQ(map.UndoCount(), 1);
+  // A second handle drag right after it is a step of its own.
+  mouse.drag({160, 170}, {150, 150}, 2);
+  EXPECT_EQ(verticesOf(object(0)), (P{{100, 100}, {150, 100}, {150, 150}, {100, 150}}));
+  EXPECT_EQ(map.UndoCount(), 2);
+  map.Undo();
+  EXPECT_EQ(object(0).vertex(2).X, 160);
+  map.Undo();
+
+  mouse.click({130, 112});
+  mouse.click({130, 112});
+  mouse.click({130, 112});
+  ASSERT_EQ(map.HandleMode(), 2);
+  // A corner turns the box about its centre: a quarter turn maps it onto itself.
+  mouse.drag({100, 100}, {140, 100}, 4);
+  const TQELMapObjectMem turned = object(0);
+  EXPECT_NEAR(turned.vertex(0).X, 140, 0.01);
+  EXPECT_NEAR(turned.vertex(0).Y, 100, 0.01);
+  EXPECT_EQ(map.UndoCount(), 1);
+  // The centre handle moves the centre alone.
+  mouse.drag({120, 120}, {130, 125}, 2);
+  EXPECT_EQ(object(0).CentreX, 130);
+  EXPECT_EQ(object(0).CentreY, 125);
+  EXPECT_NEAR(object(0).vertex(0).X, 140, 0.01);
+  EXPECT_EQ(map.UndoCount(), 2);
+}
+
+TEST_F(PickTest, ShiftLocksAVertexDragToTheAxisOfItsFirstStep)
+{
+  mouse.click({120, 120});
+  mouse.click({120, 120});
+  ASSERT_EQ(map.HandleMode(), 1);
+  mouse.press({140, 140}, Qt::LeftButton, Qt::ShiftModifier);
+  mouse.moveTo({150, 142}, 1, Qt::ShiftModifier);  // more horizontal: y stays
+  mouse.moveTo({155, 170}, 1, Qt::ShiftModifier);
+  mouse.release({155, 170}, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(object(0).vertex(2).X, 155);
+  EXPECT_EQ(object(0).vertex(2).Y, 140);
+  EXPECT_EQ(map.UndoCount(), 1);
 }
 
 TEST(HandleModeTest, KindsCycleTheirOwnWay)

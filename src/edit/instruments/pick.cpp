@@ -125,8 +125,13 @@ void PickInstrument::press(const PointerEvent& e)
   const bool edit = host_.editAllowed();
   EditBuffer& b = host_.buffer();
   if (edit && host_.selectedObject() && b.TekObjectActive) {
-    if (pressHandles(e))
+    if (pressHandles(e)) {
+      // A handle is part of the object: its drag is one step of its own, also when it
+      // follows another handle drag without a press on the object in between.
+      if (centreDrag_ || rotating_ || vertexDrag_ || resizing_)
+        host_.setUndoArmed(true);
       return;
+    }
     if (e.left())
       host_.setHandleMode(NextHandleMode(b.TekObject.Tag, host_.handleMode()));
   }
