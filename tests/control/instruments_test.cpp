@@ -428,6 +428,36 @@ TEST_F(PickTest, ShiftLocksAVertexDragToTheAxisOfItsFirstStep)
   EXPECT_EQ(map.UndoCount(), 1);
 }
 
+TEST(PickModeCycleTest, TextsAlternateOneAndTwoAndNotesStayInOne)
+{
+  TKorvane map;
+  map.SetBounds(0, 0, 400, 300);
+  MapBuilder m;
+  m.Add(testing::Text(50, 100, 0, "Сквер", 20));
+  m.Add(testing::Note(250, 100));
+  m.LoadInto(map);
+  map.SetScale(100);
+  map.SetXWind(0);
+  map.SetYWind(0);
+  map.SetInstrument(iPick);
+  GestureDriver mouse(map);
+  const TQELMapObjectMem text = map.Objects().Get(0);
+  const TQelMapPoint onText{(text.X + text.X2) / 2 + 3, (text.Y + text.Y2) / 2 + 2};
+  const struct {
+    TQelMapPoint at;
+    std::vector<Integer> modes;
+  } cases[] = {{onText, {1, 2, 1, 2}}, {{251, 101}, {1, 1, 1, 1}}};
+  for (const auto& c : cases) {
+    std::vector<Integer> got;
+    for (std::size_t i = 0; i < c.modes.size(); ++i) {
+      mouse.click(c.at);
+      got.push_back(map.HandleMode());
+    }
+    EXPECT_EQ(got, c.modes);
+    EXPECT_TRUE(map.SelectedObject());
+  }
+}
+
 TEST(HandleModeTest, KindsCycleTheirOwnWay)
 {
   const struct {
