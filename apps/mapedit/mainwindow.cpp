@@ -1,5 +1,6 @@
 // MainWindow: menus, toolbar, scroll bars and status bar around the map control.
 #include "mainwindow.h"
+#include "instrumentbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
   statusBar()->addPermanentWidget(progress_);
 
   buildActions();
+  InstallInstrumentBar(*this, *map_, [this] { return path_; });  // tools, Save, close question
 
   connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
     map_->SetXWind(Single(v));

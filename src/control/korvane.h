@@ -30,6 +30,8 @@
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
 //   korvane_dialogs.cpp    the text label and note dialogs
+//   korvane_instruments.cpp  instruments and mouse interaction: the mouse handlers, the
+//                          pointer and gesture state, snapping
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -775,6 +777,34 @@ class TKorvane : public TMyImage {
   //! The note dialog, made at construction and owned by the map (VvodZamet).
   [[nodiscard]] TQelZametForm& QelZametForm();
 
+  // ---- instruments and mouse interaction (korvane_instruments.cpp) ---------------------------
+  // The mouse handlers store the pointer, fire the host's OnMouseDown and OnMouseMove first
+  // and OnMouseUp last, and hand the event to the current instrument's state machine.
+  //! The pointer as the last mouse event left it, in client pixels.
+  [[nodiscard]] Integer MousePixelX() const;
+  [[nodiscard]] Integer MousePixelY() const;
+  //! The button of the last press or release (never reset).
+  [[nodiscard]] TMouseButton MouseButton() const;
+  [[nodiscard]] TShiftState MouseShift() const;
+  //! A button is held (from a press to the next release).
+  [[nodiscard]] bool MousePressed() const;
+  //! A drawing instrument is in the middle of an object, at list position DrawIndex.
+  [[nodiscard]] bool Drawing() const;
+  [[nodiscard]] Integer DrawIndex() const;
+  //! The lens rectangle is open; the middle button is held; iDragMap is dragging.
+  [[nodiscard]] bool LensActive() const;
+  [[nodiscard]] bool MiddleScroll() const;
+  [[nodiscard]] bool MapDragging() const;
+  //! Snapping while drawing and dragging vertices (off by default): the pointer goes to the
+  //! nearest vertex, else the nearest edge, of a visible object within SnapDistance pixels,
+  //! shown by a small square marker.
+  [[nodiscard]] bool SnapToObjects() const;
+  void SetSnapToObjects(bool Value);
+  [[nodiscard]] Integer SnapDistance() const;
+  void SetSnapDistance(Integer Value);
+  //! Where the marker stands; false while no snap is shown.
+  [[nodiscard]] bool SnapMarker(TQelMapPoint& At) const;
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -825,16 +855,20 @@ class TKorvane : public TMyImage {
 
   // ---- control handlers (korvane_view.cpp) ----------------------------------------------------
   void Resize() override;
-  // (korvane_handles.cpp) The pointer position is stored first. A left or right press in an
-  // edge zone runs the edge scroll loop, and a press that scrolled goes no further; a move
-  // sets the zone's cursor, or the handle's while an object is selected; the release ends
-  // the edge scroll. The host's handlers fire first on down and move, last on up.
+  // The mouse handlers (korvane_instruments.cpp) store the pointer, fire the host's
+  // OnMouseDown and OnMouseMove first and OnMouseUp last, and hand the event to the current
+  // instrument's state machine. A left or right press in an edge zone runs the edge scroll
+  // loop first, and a press that scrolled goes no further; a move in an edge zone sets the
+  // zone's cursor, else the handle's while an object is selected; the release ends the edge
+  // scroll. The wheel zooms about the pointer when SetWheelZoom allows it (korvane_handles.cpp).
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
 
  private:
+  class InstrumentPort;  // the instruments' view of the control (korvane_instruments.cpp)
+
   struct Parts;
   struct OutputHost;  // what printing and export ask of the map (korvane_output.cpp)
   //! The first page the settings print, small, for the print dialog's preview.
@@ -887,11 +921,29 @@ class TKorvane : public TMyImage {
   [[nodiscard]] RenderSettings renderSettings() const;
   //! Gives the picture the client size (height, then width).
   void sizePicture();
-  //! The five overlays of the window paint, in their order.
+  //! The five overlays of the window paint, in their order, then the snap marker.
   void paintOverlays();
   //! Removes the lens frame from the window before the picture is copied over it, so that
   //! the lens overlay draws it afresh instead of toggling it off.
   void eraseLensFrame();
+  // The mouse steps the scrolling and handle code performs (korvane_instruments.cpp).
+  //! The instruments and their adapter, made at construction.
+  void createInstruments();
+  //! The pointer state from a mouse event, in pixels and map units.
+  void storePointer(TShiftState Shift, Integer X, Integer Y);
+  //! The middle-button scroll loop, run from the middle press until its release.
+  void startMiddleScroll();
+  //! The edge scroll of a left or right press; true when it scrolled or one is running.
+  bool edgeScrollOnPress();
+  //! The pointer is in an edge-scroll zone (the cursor shows it); true stops the move.
+  bool edgeScrollZone();
+  //! The cursor of the handle under the pointer of the selected object.
+  void handleCursor();
+  //! The cursor of the middle-button scroll's direction.
+  void middleScrollCursor();
+  //! The square the snap marker covers, in client pixels.
+  [[nodiscard]] TRect snapMarkerRect() const;
+  void paintSnapMarker();
   //! LoadFromStream with the source named in error messages.
   void loadFromStream(TStream& Stream, const QString& SourceName);
   //! Replaces objects, streets and header with what a reader returned, re-indexes and

@@ -54,6 +54,8 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
   // The text label and note dialogs, owned by the map.
   createDialogs();
+  // The instruments' state machines and the adapter they ask.
+  createInstruments();
 
   // The blink timer runs from the start.
   d->blinkTimer.SetInterval(750);
@@ -202,18 +204,13 @@ TInstrument TKorvane::GetInstrument() const { return d->instrument; }
 
 void TKorvane::SetInstrument(TInstrument Value)
 {
-  if (d->instrument == iMeasure) {
-    d->gesture.measure.clear();
-    Repaint();
-  }
-  if (d->instrument == iRegion || d->instrument == iRegionRect) {
-    d->gesture.region.clear();
-    Repaint();
-  }
-  // A lens frame left on the window goes with the instrument.
+  // A lens frame left on the window goes with the instrument; the old family lets go
+  // (measuring and region points emptied).
   eraseLensFrame();
+  const TInstrument old = d->instrument;
   d->instrument = Value;
-  ChangeCursor(Value == iLinza ? TCursor(1008) : crDefault);
+  d->instruments.tools->change(old, Value);
+  ChangeCursor(Value == iLinza ? kCursorLens : crDefault);
   ChangeInstr();
 }
 

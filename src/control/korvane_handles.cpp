@@ -196,31 +196,6 @@ void TKorvane::ZoomAbout(Integer X, Integer Y, Integer S)
 
 // ---- pointer handlers -----------------------------------------------------------------------
 
-void TKorvane::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
-{
-  TMyImage::MouseDown(Button, Shift, X, Y);
-  d->gesture.pointer = {X, Y};
-  if (Button == TMouseButton::mbLeft || Button == TMouseButton::mbRight)
-    (void)Scrolling();
-}
-
-void TKorvane::MouseMove(TShiftState Shift, Integer X, Integer Y)
-{
-  TMyImage::MouseMove(Shift, X, Y);
-  d->gesture.pointer = {X, Y};
-  if (SetCursorScroll(X, Y))
-    return;
-  if (d->selection.selectedObject)
-    (void)SetCursorResize(X, Y);
-}
-
-void TKorvane::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y)
-{
-  d->gesture.pointer = {X, Y};
-  d->scrolling.edgeScrolling = false;
-  TMyImage::MouseUp(Button, Shift, X, Y);
-}
-
 bool TKorvane::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos)
 {
   if (TMyImage::DoMouseWheel(Shift, WheelDelta, MousePos))

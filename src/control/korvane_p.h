@@ -17,6 +17,7 @@
 #include "edit/editbuffer.h"
 #include "edit/handles.h"
 #include "edit/scrolling.h"
+#include "edit/instruments/instrumentset.h"
 #include "edit/mapstore.h"
 #include "edit/undojournal.h"
 #include "model/categories.h"
@@ -129,6 +130,27 @@ struct LinkState {
   bool inRefresh = false;         //!< InLinkRefresh
 };
 
+//! The pointer as the last mouse event left it, the gesture state the instruments share with
+//! the window, and the instruments themselves.
+struct InstrumentState {
+  TPoint pixel;                                  //!< MousePixelX, MousePixelY
+  TQelMapPoint map;                              //!< MouseMapX, MouseMapY
+  TShiftState shift = 0;                         //!< MouseShift
+  TMouseButton button = TMouseButton::mbLeft;    //!< MouseButton
+  bool pressed = false;                          //!< MousePressed
+  bool middleScroll = false;                     //!< MiddleScroll
+  TPoint middlePress;                            //!< MiddlePressX, MiddlePressY
+  bool snapOn = false;                           //!< snapping while drawing
+  Integer snapDistance = 6;                      //!< pixels
+  bool snapShown = false;                        //!< the marker is on the window
+  TQelMapPoint snapAt;                           //!< where it stands
+  std::unique_ptr<InstrumentHost> host;          //!< the adapter the instruments ask
+  std::unique_ptr<InstrumentSet> tools;          //!< freed before the adapter they refer to
+
+  //! The event the instruments get, from the stored pointer.
+  [[nodiscard]] PointerEvent event() const { return {pixel, map, button, shift, pressed}; }
+};
+
 struct TKorvane::Parts {
   // Options and what the control owns beside them.
   tQelMapOptions options;
@@ -189,6 +211,9 @@ struct TKorvane::Parts {
   // parent, freed with the parts (before the widget would delete them as children).
   std::unique_ptr<TQelTextForm> textForm;
   std::unique_ptr<TQelZametForm> zametForm;
+
+  // The instruments and the pointer and gesture state of the mouse handlers.
+  InstrumentState instruments;
 
   //! The list, its index and the header's count, as the edit buffer and the undo journal
   //! change them.

@@ -156,6 +156,7 @@ void TKorvane::paintOverlays()
   Napravl();
   PaintFocusObject();
   PaintSelectLinza();
+  paintSnapMarker();
 }
 
 void TKorvane::Paint()
