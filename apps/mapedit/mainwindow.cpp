@@ -164,6 +164,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
   resize(1100, 800);
   setupNavigation();
   setupLookup();
+  restoreWindow();
   TranslateWidgets(this);
   viewChanged();
   map_->SetFocus();
@@ -360,6 +361,7 @@ bool MainWindow::loadImported(const MapFileContent& content, const QString& sour
     return false;
   map_->SetFileName(QString());  // the temporary file goes; the map has no file of its own
   path_.clear();
+  forgetFile(file);
   const QString name = AnsiToUnicode(map_->NameMap());
   setWindowTitle(QStringLiteral("%1 (%2) — mapedit").arg(name, QFileInfo(source).fileName()));
   fitToMap();

@@ -74,6 +74,7 @@ class MainWindow final : public QMainWindow {
   // Navigation and the scale (navigation.cpp).
   //! "1:N", the scale of the map on the screen, "" when the map has no ground scale.
   [[nodiscard]] QString scaleRatioText() const;
+  [[nodiscard]] const ScaleBar& scaleBar() const { return *scaleBar_; }
   //! Zooms in by two about client point (X, Y), which stays where it is.
   void zoomInAt(int x, int y);
   //! The pointer's map coordinates in the status bar, from where the cursor is now.
@@ -105,7 +106,11 @@ class MainWindow final : public QMainWindow {
   void setupLookup();
   void setupAppearance(QMenu* view);
   void setupSettings(QMenu* file);
+  //! The last window geometry, else a size that fits the screen.
+  void restoreWindow();
   void rememberFile(const QString& path);
+  //! Drops Path from the recent files (a temporary file an import went through).
+  void forgetFile(const QString& path);
   void restoreView(const QString& path);
   void saveView();
   void rebuildRecentMenu();
@@ -154,7 +159,6 @@ class MainWindow final : public QMainWindow {
   // Navigation: a drag that pans the view, from where the pointer was.
   bool panning_ = false;
   QPoint panFrom_;
-  QPoint lastPress_;
   ScaleBar* scaleBar_ = nullptr;
   QLabel* ratioLabel_ = nullptr;
   bool antialias_ = false;

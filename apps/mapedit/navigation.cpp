@@ -26,9 +26,11 @@ void MainWindow::setupNavigation()
   map_->OnAfterScroll = [this](QObject*) { viewChanged(); };
 
   map_->OnMouseDown = [this](QObject*, TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    lastPress_ = QPoint(x, y);
-    if ((shift & ssDouble) != 0)
+    if ((shift & ssDouble) != 0) {  // the second press of a double click
+      if (button == TMouseButton::mbLeft)
+        zoomInAt(x, y);
       return;
+    }
     bool pan = button == TMouseButton::mbMiddle;
     if (button == TMouseButton::mbLeft && map_->Instrument() == iPick) {
       const int index = objectAt(x, y);
@@ -61,7 +63,6 @@ void MainWindow::setupNavigation()
     panning_ = false;
     map_->SetCursor(map_->Cursor());  // the control's own cursor again
   };
-  map_->OnDblClick = [this](QObject*) { zoomInAt(lastPress_.x(), lastPress_.y()); };
 }
 
 void MainWindow::zoomInAt(int x, int y)
@@ -69,14 +70,12 @@ void MainWindow::zoomInAt(int x, int y)
   Single mx = Single(x), my = Single(y);
   map_->TransKoordToMap(mx, my);
   const Integer scale = Integer(std::clamp(2L * map_->Scale(), long(kMinScale), long(kMaxScale)));
+  // A client point shows XWind + x * 100 / Scale: keep (mx, my) under (x, y).
+  const double unit = 100.0 / scale;
   map_->DisablePaint();
   map_->SetScale(scale);
-  // Where the point went, and the origin moved so that it is back under the pointer.
-  Single sx = mx, sy = my;
-  map_->TransKoordToMapObjectToEkran(sx, sy);
-  const double unit = 100.0 / map_->Scale();
-  map_->SetXWind(Single(map_->XWind() + (double(sx) - x) * unit));
-  map_->SetYWind(Single(map_->YWind() + (double(sy) - y) * unit));
+  map_->SetXWind(Single(mx - x * unit));
+  map_->SetYWind(Single(my - y * unit));
   map_->EnablePaint();
   viewChanged();
 }

@@ -102,8 +102,10 @@ void MainWindow::setupSettings(QMenu* file)
 
   setAcceptDrops(true);
   rebuildRecentMenu();
+}
 
-  // The last geometry, else a size that fits the screen.
+void MainWindow::restoreWindow()
+{
   const QSettings s = settings();
   if (!restoreGeometry(s.value(QStringLiteral("window/geometry")).toByteArray())) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -129,6 +131,14 @@ void MainWindow::rememberFile(const QString& path)
   settings().setValue(QStringLiteral("recentFiles"), files);
   rebuildRecentMenu();
   restoreView(path);
+}
+
+void MainWindow::forgetFile(const QString& path)
+{
+  QStringList files = recentFiles();
+  if (files.removeAll(QFileInfo(path).absoluteFilePath()) > 0)
+    settings().setValue(QStringLiteral("recentFiles"), files);
+  rebuildRecentMenu();
 }
 
 void MainWindow::rebuildRecentMenu()
