@@ -15,6 +15,10 @@
 #include <QStringListModel>
 #include <QToolBar>
 #include <QToolTip>
+#include <QPainter>
+#include <QPolygon>
+
+#include <utility>
 
 #include <algorithm>
 
@@ -25,6 +29,7 @@
 #include "model/mapobject.h"
 #include "platform/ansistring.h"
 #include "platform/stringlist.h"
+#include "scalebar.h"
 
 namespace korvane {
 namespace {
@@ -67,6 +72,33 @@ QString categoryName(Integer typ)
 
 }  // namespace
 
+FoundMark::FoundMark(QWidget* map) : QWidget(map)
+{
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setObjectName(QStringLiteral("foundMark"));
+  timer_.setSingleShot(true);
+  timer_.setInterval(6000);
+  connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+  hide();
+}
+
+void FoundMark::frame(const QRect& box)
+{
+  setGeometry(box.adjusted(-8, -8, 8, 8));
+  show();
+  raise();
+  timer_.start();
+}
+
+void FoundMark::paintEvent(QPaintEvent*)
+{
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(220, 40, 40), 3));
+  p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+}
+
 void MainWindow::setupLookup()
 {
   // The identify panel: one row per field, under the overview.
@@ -99,6 +131,7 @@ void MainWindow::setupLookup()
   streetEdit_->setPlaceholderText(ui("Улица"));
   streetEdit_->setClearButtonEnabled(true);
   streetEdit_->setMinimumWidth(220);
+  streetEdit_->setMaximumWidth(320);
   streetCompleter_ = new QCompleter(new QStringListModel(this), this);
   streetCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
   streetCompleter_->setFilterMode(Qt::MatchContains);
@@ -129,6 +162,10 @@ void MainWindow::setupLookup()
   connect(find, &QAction::triggered, this, run);
   connect(houseEdit_, &QLineEdit::returnPressed, this, run);
   connect(streetEdit_, &QLineEdit::returnPressed, this, [this] { houseEdit_->setFocus(); });
+
+  // A find shows the building with its surroundings rather than the control's close-up.
+  map_->SetScaleFind(400);
+  foundMark_ = new FoundMark(map_);
 
   // Tooltips of notes: the map's tooltip events come here.
   map_->installEventFilter(this);
@@ -203,7 +240,7 @@ void MainWindow::identify(int index)
   if (index < 0 || index >= map_->Objects().Count()) {
     for (const IdentifyRow& row : kIdentifyRows)
       set(row.name, QString());
-    set("identifyKind", ui("— нажмите на объект —"));
+    set("identifyKind", ui("щёлкните по объекту"));
     return;
   }
   const TQELMapObjectMem obj = map_->Objects().Get(index);
@@ -266,6 +303,14 @@ void MainWindow::showFound(int index)
   const double cy = (double(obj.Y) + obj.Y1 + obj.Y2 + obj.Y3) / 4;
   map_->ViewXY(Single(cx), Single(cy), std::max(map_->Scale(), map_->ScaleFind()));
   viewChanged();
+  // The box on the screen, framed until the view changes or a few seconds pass.
+  QPolygon box;
+  for (const auto& [x, y] : {std::pair{obj.X, obj.Y}, {obj.X1, obj.Y1}, {obj.X2, obj.Y2}, {obj.X3, obj.Y3}}) {
+    Single sx = x, sy = y;
+    map_->TransKoordToMapObjectToEkran(sx, sy);
+    box << QPoint(int(sx), int(sy));
+  }
+  foundMark_->frame(box.boundingRect());
 }
 
 }  // namespace korvane

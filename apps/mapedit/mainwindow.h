@@ -29,6 +29,7 @@ struct MapFileContent;
 class TQelHugeBitmap;
 class TSmallPreView;
 class ScaleBar;
+class FoundMark;
 
 // No Q_OBJECT: the window has no signals, slots or properties of its own (lambdas connect
 // its actions), so its source can also be compiled into the tests without moc.
@@ -160,6 +161,7 @@ class MainWindow final : public QMainWindow {
   bool panning_ = false;
   QPoint panFrom_;
   ScaleBar* scaleBar_ = nullptr;
+  FoundMark* foundMark_ = nullptr;
   QLabel* ratioLabel_ = nullptr;
   bool antialias_ = false;
   QMenu* recentMenu_ = nullptr;

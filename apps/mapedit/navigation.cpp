@@ -99,6 +99,8 @@ void MainWindow::scaleShown()
     ratioLabel_->setText(scaleRatioText());
   if (scaleBar_ != nullptr)
     scaleBar_->setMetresPerPixel(map_->Mashtab() / (10.0 * map_->Scale()));
+  if (foundMark_ != nullptr)
+    foundMark_->hide();  // it framed the object where it was
   refreshPointer();
 }
 

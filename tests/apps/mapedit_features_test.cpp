@@ -185,7 +185,7 @@ TEST_F(MapeditFeaturesTest, NoteTooltipShowsTheNoteText)
 
 TEST_F(MapeditFeaturesTest, IdentifyPanelShowsTheClickedObject)
 {
-  EXPECT_EQ(field("identifyKind"), QStringLiteral("— нажмите на объект —"));
+  EXPECT_EQ(field("identifyKind"), QStringLiteral("щёлкните по объекту"));
   QTest::mouseClick(&map(), Qt::LeftButton, {}, screenOf(1200, 1150));
   EXPECT_EQ(field("identifyKind"), QStringLiteral("многоугольник"));
   EXPECT_EQ(field("identifyCode"), QStringLiteral("41"));
@@ -214,6 +214,14 @@ TEST_F(MapeditFeaturesTest, AddressSearchExactNearestAndCompletion)
   EXPECT_NEAR(centre.y(), 1150, 1);
   EXPECT_GE(map().Scale(), map().ScaleFind());
   EXPECT_EQ(field("identifyCode"), QStringLiteral("41"));
+  // The find is framed on the screen until the view moves.
+  const auto* mark = map().findChild<QWidget*>(QStringLiteral("foundMark"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_TRUE(mark->geometry().contains(screenOf(1000, 1000) + QPoint(2, 2)));
+  EXPECT_TRUE(mark->geometry().contains(screenOf(1400, 1300) - QPoint(2, 2)));
+  map().SetScale(map().Scale() / 2);
+  EXPECT_FALSE(mark->isVisible());
   EXPECT_EQ(window_->findAddress(QStringLiteral("Ленина"), QStringLiteral("7"), false), 1);
   EXPECT_EQ(window_->findAddress(QStringLiteral("ЛЕНИНА"), QStringLiteral("3"), false), 0);
 

@@ -290,8 +290,8 @@
         <translation>Object Information</translation>
     </message>
     <message>
-        <source>— нажмите на объект —</source>
-        <translation>— click an object —</translation>
+        <source>щёлкните по объекту</source>
+        <translation>click an object</translation>
     </message>
     <message>
         <source>Поиск по адресу</source>
