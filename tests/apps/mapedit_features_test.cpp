@@ -11,11 +11,15 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -26,6 +30,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "control/korvane.h"
 #include "mapedit/i18n.h"
@@ -421,6 +426,95 @@ TEST_F(MapeditFeaturesTest, AntialiasingSmoothsThePictureOnly)
   EXPECT_GT(shades(), exact);
   window_->setAntialiasing(false);
   EXPECT_EQ(shades(), exact);
+}
+
+
+//! Rows of column X of Image in pure blue.
+std::vector<int> blueRows(const QImage& image, int x)
+{
+  std::vector<int> rows;
+  for (int y = 0; y < image.height(); ++y)
+    if (image.pixel(x, y) == qRgb(0, 0, 255))
+      rows.push_back(y);
+  return rows;
+}
+
+TEST_F(MapeditFeaturesTest, AtPixelRatioTwoTheMapIsDrawnAtThePhysicalResolution)
+{
+  // A one-pixel blue line across the top of the map, at 100 % from the origin.
+  MapBuilder lines;
+  lines.Add(Line({{0, 40}, {3000, 40}}).Pen({0x00FF0000, 0, 0, 0}))
+      .Add(Polygon({{0, 60}, {200, 60}, {0, 260}}).Pen({0x0000FF00, 5, 0, 0}).Fill(0x0000FF00))  // green, no outline
+      .Window(0, 0);
+  const QString map = dir_.filePath(QStringLiteral("line.map"));
+  ASSERT_TRUE(lines.SaveTo(map));
+  settings().setValue(QStringLiteral("view/antialiasing"), false);  // exact pixels to count
+  settings().setValue(QStringLiteral("view/calmColours"), false);
+  settings().sync();
+  const QString mapedit = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/mapedit/mapedit"));
+  ASSERT_TRUE(QFileInfo(mapedit).isExecutable()) << mapedit.toStdString();
+  // A screen of 2560 x 1600 device pixels, as a high-resolution laptop has.
+  const QString screen = dir_.filePath(QStringLiteral("screen.json"));
+  {
+    QFile f(screen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 2560, "height": 1600,)"
+            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  }
+  const auto shoot = [&](const char* factor) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+    if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
+      env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp"));
+    p.setProcessEnvironment(env);
+    const QString out = dir_.filePath(QStringLiteral("shot%1.png").arg(QString::fromLatin1(factor)));
+    p.start(mapedit, {map, QStringLiteral("--screenshot"), out});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QImage(out);
+  };
+  const QImage one = shoot("1");
+  const QImage two = shoot("2");
+  ASSERT_FALSE(one.isNull());
+  ASSERT_FALSE(two.isNull());
+  // The window fits the screen at both ratios: at 2 it is twice the device pixels.
+  EXPECT_EQ(one.size(), QSize(1100, 800));
+  EXPECT_LE(two.width(), 2560);
+  EXPECT_LE(two.height(), 1600);
+  EXPECT_GT(two.width(), 1600);
+  // The line is one pixel thick at ratio 1 and two device pixels at ratio 2 (drawn at the
+  // physical resolution, not a scaled-up picture); the logical coordinates are the platform
+  // tests' part.
+  int column = -1;
+  for (int x = 0; x < one.width() && column < 0; ++x)
+    if (!blueRows(one, x).empty())
+      column = x + 2;
+  ASSERT_GE(column, 0);
+  const std::vector<int> rows1 = blueRows(one, column);
+  ASSERT_EQ(rows1.size(), 1u);
+  const std::vector<int> rows2 = blueRows(two, column);
+  ASSERT_EQ(rows2.size(), 2u) << "column " << column;
+  EXPECT_EQ(rows2[1], rows2[0] + 1);
+
+  // The triangle's slanted edge steps one device pixel a row, where a picture drawn at
+  // ratio 1 and scaled up would step two pixels every second row.
+  const auto edges = [](const QImage& image) {
+    std::vector<int> right;  // the right-most green pixel of each row that has one
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = image.width() / 2; x >= 0; --x)
+        if (image.pixel(x, y) == qRgb(0, 255, 0)) {
+          right.push_back(x);
+          break;
+        }
+    return right;
+  };
+  const std::vector<int> edge = edges(two);
+  ASSERT_GT(edge.size(), 300u);
+  const std::set<int> distinct(edge.begin(), edge.end());
+  EXPECT_GT(distinct.size(), edge.size() * 9 / 10) << distinct.size() << " of " << edge.size();
+  EXPECT_NEAR(double(edge.size()), 2.0 * edges(one).size(), 4);
 }
 
 }  // namespace
