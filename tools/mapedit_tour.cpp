@@ -126,6 +126,8 @@ int main(int argc, char** argv)
       then([&] {
         if (QAbstractItemView* popup = street->completer()->popup())
           popup->hide();
+        if (QWidget* menu = QApplication::activePopupWidget())
+          menu->close();
         street->setText(QStringLiteral("луговая улица"));
         house->setText(QStringLiteral("5"));
         map.SetScale(100);
