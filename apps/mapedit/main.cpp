@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "control/korvane.h"
+#include "i18n.h"
 #include "mainwindow.h"
 #include "platform/dialogs.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
   qInstallMessageHandler(quietMessages);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("mapedit"));
+  // English unless the locale (LANG, LC_ALL, LC_MESSAGES) is Russian; Qt's dialogs follow.
+  const korvane::Translations languages(QLocale::system());
 
   QString mapPath, osmPath, screenshot;
   QStringList rasters;

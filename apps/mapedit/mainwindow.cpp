@@ -2,6 +2,8 @@
 #include "mainwindow.h"
 #include "instrumentbar.h"
 
+#include <QCoreApplication>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -38,6 +40,7 @@
 #include <exception>
 
 #include "control/korvane.h"
+#include "i18n.h"
 #include "interop/gis.h"
 #include "interop/osmimport.h"
 #include "model/mapfile.h"
@@ -180,6 +183,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
   setWindowTitle(QStringLiteral("mapedit"));
   resize(1100, 800);
+  setupNavigation();
+  setupLookup();
+  restoreWindow();
+  TranslateWidgets(this);
   viewChanged();
   map_->SetFocus();
 }
@@ -223,6 +230,7 @@ void MainWindow::buildActions()
   connect(exportGis, &QAction::triggered, this, &MainWindow::exportGisFromDialog);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+  file->setObjectName(QStringLiteral("fileMenu"));
   file->addAction(open);
   file->addSeparator();
   file->addAction(importOsm);
@@ -234,12 +242,15 @@ void MainWindow::buildActions()
   buildEditMenu();
   addOutputActions(file, quit);
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
+  view->setObjectName(QStringLiteral("viewMenu"));
   view->addAction(zoomIn);
   view->addAction(zoomOut);
   view->addAction(fit);
   view->addSeparator();
   view->addAction(numbers);
   buildOverviewAndRaster(file, view);
+  setupAppearance(view);
+  setupSettings(file);
 
   QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -303,9 +314,10 @@ void MainWindow::buildEditMenu()
 
 bool MainWindow::openMap(const QString& path)
 {
+  saveView();
   progress_->setValue(0);
   progress_->setVisible(true);
-  statusBar()->showMessage(QStringLiteral("Загрузка…"));
+  statusBar()->showMessage(QCoreApplication::translate("mapedit", "Загрузка…"));
   bool ok = true;
   try {
     if (isTextMap(path)) {
@@ -316,7 +328,7 @@ bool MainWindow::openMap(const QString& path)
     }
   } catch (const std::exception& e) {
     ok = false;
-    (void)MessageDlg(QStringLiteral("Не удалось открыть карту %1:\n%2")
+    (void)MessageDlg(QCoreApplication::translate("mapedit", "Не удалось открыть карту «%1»: %2")
                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
                      TMsgDlgType::mtError, mbOK);
   }
@@ -328,7 +340,9 @@ bool MainWindow::openMap(const QString& path)
     const QString file = QFileInfo(path).fileName();
     setWindowTitle(name.isEmpty() ? QStringLiteral("%1 — mapedit").arg(file)
                                   : QStringLiteral("%1 (%2) — mapedit").arg(name, file));
+    rememberFile(path);
   }
+  refreshStreets();
   viewChanged();
   return ok;
 }
@@ -336,8 +350,8 @@ bool MainWindow::openMap(const QString& path)
 void MainWindow::openFromDialog()
 {
   TOpenDialog dialog;
-  dialog.Title = QStringLiteral("Открыть карту");
-  dialog.Filter = QStringLiteral("Карты|*.map;*.txt|Все файлы|*");
+  dialog.Title = QCoreApplication::translate("mapedit", "Открыть карту");
+  dialog.Filter = QCoreApplication::translate("mapedit", "Карты|*.map;*.txt|Все файлы|*");
   dialog.InitialDir = path_.isEmpty() ? QString() : QFileInfo(path_).path();
   dialog.Options |= ofFileMustExist;
   if (dialog.Execute())
@@ -355,20 +369,21 @@ bool MainWindow::loadImported(const MapFileContent& content, const QString& sour
 {
   QTemporaryDir temp;
   if (!temp.isValid()) {
-    (void)MessageDlg(QStringLiteral("Не удалось создать временную папку"), TMsgDlgType::mtError, mbOK);
+    (void)MessageDlg(QCoreApplication::translate("mapedit", "Не удалось создать временную папку"), TMsgDlgType::mtError, mbOK);
     return false;
   }
   const QString file = temp.filePath(QStringLiteral("import.map"));
   try {
     SaveMapFile(file, content.header, content.streets, content.objects);
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Не удалось загрузить карту %1:\n%2"), source, e);
+    reportFailure(QCoreApplication::translate("mapedit", "Не удалось загрузить карту %1:\n%2"), source, e);
     return false;
   }
   if (!openMap(file))
     return false;
   map_->SetFileName(QString());  // the temporary file goes; the map has no file of its own
   path_.clear();
+  forgetFile(file);
   const QString name = AnsiToUnicode(map_->NameMap());
   setWindowTitle(QStringLiteral("%1 (%2) — mapedit").arg(name, QFileInfo(source).fileName()));
   fitToMap();
@@ -380,17 +395,17 @@ bool MainWindow::importOsm(const QString& path)
   MapFileContent content;
   OsmImportReport report;
   try {
-    ProgressWindow progress(this, QStringLiteral("Импорт OpenStreetMap…"));
+    ProgressWindow progress(this, QCoreApplication::translate("mapedit", "Импорт OpenStreetMap…"));
     OsmImportOptions options;
     options.progress = progress.callback();
     content = ImportOsm(path, options, &report);
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Не удалось импортировать OpenStreetMap %1:\n%2"), path, e);
+    reportFailure(QCoreApplication::translate("mapedit", "Не удалось импортировать OpenStreetMap %1:\n%2"), path, e);
     return false;
   }
   if (!loadImported(content, path))
     return false;
-  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1, зданий: %2, с адресом: %3, улиц: %4")
+  statusBar()->showMessage(QCoreApplication::translate("mapedit", "Импортировано объектов: %1, зданий: %2, с адресом: %3, улиц: %4")
                                .arg(content.objects.Count())
                                .arg(report.buildings)
                                .arg(report.addressed)
@@ -403,22 +418,22 @@ bool MainWindow::importGis(const QString& path)
 {
   MapFileContent content;
   try {
-    ProgressWindow progress(this, QStringLiteral("Импорт ГИС…"));
+    ProgressWindow progress(this, QCoreApplication::translate("mapedit", "Импорт ГИС…"));
     content = ImportGis(path, progress.callback());
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Не удалось импортировать %1:\n%2"), path, e);
+    reportFailure(QCoreApplication::translate("mapedit", "Не удалось импортировать %1:\n%2"), path, e);
     return false;
   }
   if (!loadImported(content, path))
     return false;
-  statusBar()->showMessage(QStringLiteral("Импортировано объектов: %1").arg(content.objects.Count()), 15000);
+  statusBar()->showMessage(QCoreApplication::translate("mapedit", "Импортировано объектов: %1").arg(content.objects.Count()), 15000);
   return true;
 }
 
 bool MainWindow::exportGis(const QString& path)
 {
   try {
-    ProgressWindow progress(this, QStringLiteral("Экспорт ГИС…"));
+    ProgressWindow progress(this, QCoreApplication::translate("mapedit", "Экспорт ГИС…"));
     // The map as it would be saved, then its layers.
     QTemporaryDir temp;
     if (!temp.isValid())
@@ -431,18 +446,18 @@ bool MainWindow::exportGis(const QString& path)
     const MapFileContent content = LoadMapFile(file, {});
     ExportGis(path, content.header, content.streets, content.objects, progress.callback());
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Не удалось экспортировать карту в %1:\n%2"), path, e);
+    reportFailure(QCoreApplication::translate("mapedit", "Не удалось экспортировать карту в %1:\n%2"), path, e);
     return false;
   }
-  statusBar()->showMessage(QStringLiteral("Карта записана: %1").arg(QDir::toNativeSeparators(path)), 15000);
+  statusBar()->showMessage(QCoreApplication::translate("mapedit", "Карта записана: %1").arg(QDir::toNativeSeparators(path)), 15000);
   return true;
 }
 
 void MainWindow::importOsmFromDialog()
 {
   TOpenDialog dialog;
-  dialog.Title = QStringLiteral("Импорт OpenStreetMap");
-  dialog.Filter = QStringLiteral("OpenStreetMap|*.osm;*.osm.bz2;*.osm.gz;*.osm.pbf;*.pbf|Все файлы|*");
+  dialog.Title = QCoreApplication::translate("mapedit", "Импорт OpenStreetMap");
+  dialog.Filter = QCoreApplication::translate("mapedit", "OpenStreetMap|*.osm;*.osm.bz2;*.osm.gz;*.osm.pbf;*.pbf|Все файлы|*");
   dialog.Options |= ofFileMustExist;
   if (dialog.Execute())
     importOsm(dialog.FileName);
@@ -451,7 +466,7 @@ void MainWindow::importOsmFromDialog()
 void MainWindow::importGisFromDialog()
 {
   TOpenDialog dialog;
-  dialog.Title = QStringLiteral("Импорт ГИС");
+  dialog.Title = QCoreApplication::translate("mapedit", "Импорт ГИС");
   dialog.Filter = QString::fromUtf8(kGisFilter);
   if (dialog.Execute())
     importGis(dialog.FileName);
@@ -460,7 +475,7 @@ void MainWindow::importGisFromDialog()
 void MainWindow::exportGisFromDialog()
 {
   TSaveDialog dialog;
-  dialog.Title = QStringLiteral("Экспорт ГИС");
+  dialog.Title = QCoreApplication::translate("mapedit", "Экспорт ГИС");
   dialog.Filter = QString::fromUtf8(kGisFilter);
   dialog.DefaultExt = QStringLiteral("gpkg");
   if (dialog.Execute())
@@ -509,7 +524,8 @@ void MainWindow::viewChanged()
   };
   setBar(hbar_, b.X1, b.X2, w, map_->XWind());
   setBar(vbar_, b.Y1, b.Y2, h, map_->YWind());
-  scaleLabel_->setText(QStringLiteral("Масштаб: %1 %").arg(map_->Scale()));
+  scaleLabel_->setText(QCoreApplication::translate("mapedit", "Масштаб: %1 %").arg(map_->Scale()));
+  scaleShown();
 }
 
 void MainWindow::showPointer(int x, int y)
@@ -558,14 +574,14 @@ void MainWindow::buildOverviewAndRaster(QMenu* file, QMenu* view)
 void MainWindow::addRasterFromDialog()
 {
   TOpenDialog files;
-  files.Title = QStringLiteral("Лист фонового растра");
-  files.Filter = QStringLiteral("Растры|*.bmp;*.png;*.jpg;*.jpeg|Все файлы|*");
+  files.Title = QCoreApplication::translate("mapedit", "Лист фонового растра");
+  files.Filter = QCoreApplication::translate("mapedit", "Растры|*.bmp;*.png;*.jpg;*.jpeg|Все файлы|*");
   files.Options |= ofFileMustExist;
   if (!files.Execute())
     return;
   // Where the tile's top-left corner goes, in map units: the window's corner to start with.
   QDialog ask(this);
-  ask.setWindowTitle(QStringLiteral("Положение листа"));
+  ask.setWindowTitle(QCoreApplication::translate("mapedit", "Положение листа"));
   auto* form = new QFormLayout(&ask);
   auto* x = new QSpinBox(&ask);
   auto* y = new QSpinBox(&ask);
@@ -588,7 +604,7 @@ bool MainWindow::addRasterTile(int x, int y, const QString& path)
   try {
     raster_->LoadBitmap(x, y, path);
   } catch (const std::exception& e) {
-    (void)MessageDlg(QStringLiteral("Не удалось добавить лист растра %1:\n%2")
+    (void)MessageDlg(QCoreApplication::translate("mapedit", "Не удалось добавить лист растра %1:\n%2")
                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())),
                      TMsgDlgType::mtError, mbOK);
     return false;

@@ -86,6 +86,8 @@ RenderSettings TKorvane::renderSettings() const
 void TKorvane::sizePicture()
 {
   TBitmap& picture = Picture().Bitmap();
+  // The picture is drawn at the screen's resolution (ratio 1 on a plain screen).
+  picture.SetPixelRatio(devicePixelRatioF());
   if (picture.Height() != ClientHeight())
     picture.SetHeight(ClientHeight());
   if (picture.Width() != ClientWidth())
@@ -108,7 +110,8 @@ void TKorvane::Risovan()
     return;
   const ScopedFlag guard(p.inRisovan);
   const MapView& view = liveView();
-  if (!d->settings.redrawNeeded && Picture().Width() == view.clientWidth() && Picture().Height() == view.clientHeight())
+  if (!d->settings.redrawNeeded && Picture().Width() == view.clientWidth() && Picture().Height() == view.clientHeight() &&
+      Picture().Bitmap().PixelRatio() == devicePixelRatioF())
     return;
   sizePicture();
   const IconCacheScope icons(d->icons);

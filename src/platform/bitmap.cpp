@@ -2,6 +2,7 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/bmpcodec.h"
@@ -108,17 +109,24 @@ void TBitmap::SetSize(Integer width, Integer height)
   if (width == width_ && height == height_)
     return;
   checkSize(width, height);
+  // Device pixels: the size itself at ratio 1.
+  const Integer deviceWidth = ratio_ == 1 ? width : Integer(std::ceil(width * ratio_));
+  const Integer deviceHeight = ratio_ == 1 ? height : Integer(std::ceil(height * ratio_));
+  if (ratio_ != 1)
+    checkSize(deviceWidth, deviceHeight);
   QImage next;
   if (width > 0 && height > 0) {
-    next = QImage(width, height, QImage::Format_RGB32);
+    next = QImage(deviceWidth, deviceHeight, QImage::Format_RGB32);
     if (next.isNull())
-      outOfMemory(width, height);
+      outOfMemory(deviceWidth, deviceHeight);
     next.fill(Qt::white);
     next.setDotsPerMeterX(kDotsPerMeter96);
     next.setDotsPerMeterY(kDotsPerMeter96);
+    if (ratio_ != 1)
+      next.setDevicePixelRatio(ratio_);
     if (!image_.isNull()) {
-      const int rows = std::min(height, Integer(image_.height()));
-      const std::size_t bytes = std::size_t(std::min(width, Integer(image_.width()))) * 4;
+      const int rows = std::min(deviceHeight, Integer(image_.height()));
+      const std::size_t bytes = std::size_t(std::min(deviceWidth, Integer(image_.width()))) * 4;
       for (int y = 0; y < rows; ++y)
         std::memcpy(next.scanLine(y), image_.constScanLine(y), bytes);
     }
@@ -129,12 +137,25 @@ void TBitmap::SetSize(Integer width, Integer height)
   height_ = height;
 }
 
+void TBitmap::SetPixelRatio(qreal ratio)
+{
+  if (!(ratio > 0) || ratio == ratio_)
+    return;
+  const Integer width = width_, height = height_;
+  finishDrawing();
+  image_ = QImage();  // the old pixels are of the other ratio
+  width_ = height_ = 0;
+  ratio_ = ratio;
+  SetSize(width, height);
+}
+
 void TBitmap::replaceImage(QImage image)
 {
   finishDrawing();
   image_ = std::move(image);
-  width_ = image_.width();
-  height_ = image_.height();
+  ratio_ = image_.isNull() ? 1 : image_.devicePixelRatio();
+  width_ = ratio_ == 1 ? image_.width() : Integer(std::lround(image_.width() / ratio_));
+  height_ = ratio_ == 1 ? image_.height() : Integer(std::lround(image_.height() / ratio_));
 }
 
 void TBitmap::setImage(const QImage& image)
@@ -286,6 +307,7 @@ void TBitmap::Assign(const TBitmap& other)
   image_ = pixels;
   width_ = other.width_;
   height_ = other.height_;
+  ratio_ = other.ratio_;
   transparent_ = other.transparent_;
   transparentColor_ = other.transparentColor_;
   transparentMode_ = other.transparentMode_;

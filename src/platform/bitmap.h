@@ -39,6 +39,12 @@ class TBitmap {
   [[nodiscard]] Integer Height() const { return height_; }
   //! No pixels: a width or a height of 0.
   [[nodiscard]] bool Empty() const { return image_.isNull(); }
+  //! Device pixels per pixel of Width and Height: 1 (the default) for plain bitmaps; a
+  //! window's picture takes the screen's ratio, so that drawing in its (logical) pixels
+  //! lands on the physical ones. image() and ScanLine then hold Width x Ratio columns.
+  //! A change keeps the size and starts a blank (white) picture.
+  [[nodiscard]] qreal PixelRatio() const { return ratio_; }
+  void SetPixelRatio(qreal ratio);
   // Resizing keeps the pixels that still fit; new ones are white. A width or height of 0
   // (negative counts as 0) leaves no pixels, but the other side is kept, so height then width
   // may be set one after the other. Sides above kMaxBitmapSide, or more than
@@ -100,6 +106,7 @@ class TBitmap {
   QImage image_;
   Integer width_ = 0;
   Integer height_ = 0;
+  qreal ratio_ = 1;
   std::unique_ptr<TCanvas> canvas_;  //!< made on first use
   bool transparent_ = false;
   TColor transparentColor_ = clDefault;

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "platform/ansistring.h"
@@ -131,12 +132,19 @@ QPoint TCustomControl::clientPos(const QPointF& widgetPos) const
 // ---- window canvas --------------------------------------------------------------------------
 void TCustomControl::ensureSurface()
 {
+  // At a device pixel ratio above 1 the surface holds the physical pixels and is drawn on
+  // in client (logical) coordinates; at ratio 1 both are the same.
   const QSize want(ClientWidth(), ClientHeight());
-  if (canvas_ && surface_.size() == want)
+  const qreal ratio = devicePixelRatioF();
+  if (canvas_ && surfaceSize_ == want && surface_.devicePixelRatio() == ratio)
     return;
   if (canvas_)
     canvas_->Flush();  // the engine lets go of the old image before it is replaced
-  QImage next(want, QImage::Format_RGB32);
+  QImage next(ratio == 1 ? want : QSize(int(std::ceil(want.width() * ratio)), int(std::ceil(want.height() * ratio))),
+              QImage::Format_RGB32);
+  if (ratio != 1)
+    next.setDevicePixelRatio(ratio);
+  surfaceSize_ = want;
   if (!next.isNull()) {
     next.fill(ToQColor(clBtnFace));
     if (!surface_.isNull()) {
@@ -233,9 +241,13 @@ void TCustomControl::paintEvent(QPaintEvent* e)
     for (const QRect& r : border)
       p.fillRect(r, palette().window());
   }
-  const QRect area = e->rect().translated(-borderWidth_, -borderWidth_).intersected(surface_.rect());
-  if (!area.isEmpty())
+  const QRect area = e->rect().translated(-borderWidth_, -borderWidth_).intersected(QRect(QPoint(0, 0), surfaceSize_));
+  const qreal ratio = surface_.devicePixelRatio();
+  if (!area.isEmpty() && ratio == 1)
     p.drawImage(area.topLeft() + QPoint(borderWidth_, borderWidth_), surface_, area);
+  else if (!area.isEmpty())
+    p.drawImage(QRectF(area.translated(borderWidth_, borderWidth_)), surface_,
+                QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 
   if (!IsRectEmpty(paintTouched_)) {
     const QRect drawn(paintTouched_.Left + borderWidth_, paintTouched_.Top + borderWidth_,

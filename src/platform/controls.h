@@ -208,6 +208,7 @@ class TCustomControl : public QWidget {
   [[nodiscard]] QPoint clientPos(const QPointF& widgetPos) const;
 
   QImage surface_;
+  QSize surfaceSize_;  //!< in client pixels; surface_ holds it times its pixel ratio
   std::unique_ptr<TCanvas> canvas_;  //!< paints on surface_; declared after it
   bool invalid_ = true;
   bool inPaintEvent_ = false;

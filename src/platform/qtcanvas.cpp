@@ -411,7 +411,10 @@ void QtRasterEngine::updateVisible()
 {
   if (device_ == nullptr)
     return;
-  QRect v(0, 0, device_->width(), device_->height());
+  // In the painter's (logical) pixels: a picture of a higher pixel ratio has more of its own.
+  const qreal ratio = device_->devicePixelRatio();
+  QRect v = ratio == 1 ? QRect(0, 0, device_->width(), device_->height())
+                       : QRect(0, 0, int(device_->width() / ratio), int(device_->height() / ratio));
   if (hasClip_)
     v &= toQRect(clip_);
   visible_ = v.translated(origin_.X, origin_.Y);
@@ -498,7 +501,8 @@ void QtRasterEngine::chooseDirect()
   // One-pixel lines in the common modes are written straight into an RGB32 image, which
   // is where the map spends most of its line drawing; other cases go through QPainter.
   direct_ = Direct::None;
-  if (!active_ || !pixelPen_ || bits_ == nullptr)
+  // Above ratio 1 a pixel of the line covers several of the image: QPainter scales them.
+  if (!active_ || !pixelPen_ || bits_ == nullptr || image_->devicePixelRatio() != 1)
     return;
   ink_ = pointPen_.color().rgb() | 0xFF000000;
   switch (pen_.mode) {
@@ -528,7 +532,14 @@ void QtRasterEngine::flushPixels()
   if (pixels_.empty())
     return;
   usePen(Held::Points);
-  painter_.drawPoints(pixels_.data(), int(pixels_.size()));
+  if (image_ != nullptr && image_->devicePixelRatio() != 1) {
+    // A cosmetic point is one device pixel; a pixel of the line covers all of its own.
+    const QColor ink = pointPen_.color();
+    for (const QPoint& q : pixels_)
+      painter_.fillRect(QRect(q, QSize(1, 1)), ink);
+  } else {
+    painter_.drawPoints(pixels_.data(), int(pixels_.size()));
+  }
   pixels_.clear();
 }
 
@@ -749,6 +760,28 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
     return;
   const QRect target = toQRect(dest);
   QRect from = toQRect(source);
+  // Source is in the picture's logical pixels; a picture of a higher ratio holds more.
+  if (const qreal ratio = image.devicePixelRatio(); ratio != 1) {
+    const QRectF device(from.x() * ratio, from.y() * ratio, from.width() * ratio, from.height() * ratio);
+    const QImage* pixels = &image;
+    QImage snapshot;
+    if (image_ != nullptr && !image_->isNull() && image.constBits() == image_->constBits()) {
+      snapshot = image.copy(device.toAlignedRect());
+      pixels = &snapshot;
+    }
+    const QRectF part = pixels == &image ? device : QRectF(QPointF(0, 0), device.size());
+    const QPainter::CompositionMode blend =
+        transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
+    if (!transparent && rasterOps_ && (mode == cmBlackness || mode == cmWhiteness || mode == cmPatCopy)) {
+      PlainMode plain(*this);
+      painter_.fillRect(target, mode == cmPatCopy ? qbrush_ : QBrush(mode == cmBlackness ? Qt::black : Qt::white));
+      return;
+    }
+    painter_.setCompositionMode(blend);
+    painter_.drawImage(QRectF(target), *pixels, part);
+    painter_.setCompositionMode(penComposition_);
+    return;
+  }
   if (!transparent && rasterOps_) {
     if (mode == cmBlackness || mode == cmWhiteness) {
       PlainMode plain(*this);
@@ -786,9 +819,11 @@ TColor QtRasterEngine::pixel(TPoint at)
   if (image_ == nullptr)
     return CLR_INVALID;
   const QPoint d(at.X - origin_.X, at.Y - origin_.Y);
-  if (!image_->valid(d) || (hasClip_ && !PtInRect(clip_, {d.x(), d.y()})))
+  const qreal ratio = image_->devicePixelRatio();
+  const QPoint device = ratio == 1 ? d : QPoint(int(d.x() * ratio), int(d.y() * ratio));
+  if (!image_->valid(device) || (hasClip_ && !PtInRect(clip_, {d.x(), d.y()})))
     return CLR_INVALID;
-  return FromQRgb(image_->pixel(d));
+  return FromQRgb(image_->pixel(device));
 }
 
 void QtRasterEngine::setPixel(TPoint at, TColor color)
