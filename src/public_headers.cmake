@@ -2,6 +2,7 @@
 # includes (tools/check_layers.py checks that this list matches). Paths below src/.
 set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
+  design/ui/korvaneproperty.h
   design/ui/mapzamet.h
   design/ui/vvodtext.h
   edit/undotypes.h
@@ -28,6 +29,7 @@ set(KORVANE_PUBLIC_HEADERS
   platform/keys.h
   platform/mapcursors.h
   platform/rtl.h
+  platform/spinedit.h
   platform/streams.h
   platform/stringlist.h
   view/mapview.h

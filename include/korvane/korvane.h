@@ -21,6 +21,8 @@
 #include "icons/ui/qelviewicon.h"
 #include "design/ui/vvodtext.h"
 #include "design/ui/mapzamet.h"
+#include "design/ui/korvaneproperty.h"
+#include "platform/spinedit.h"
 #include "platform/mapcursors.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"

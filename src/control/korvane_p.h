@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "edit/editbuffer.h"
@@ -29,6 +30,7 @@
 #include "platform/bitmap.h"
 #include "platform/timers.h"
 #include "control/korvane_hosts_p.h"
+#include "design/ui/korvaneproperty.h"
 #include "design/ui/mapzamet.h"
 #include "design/ui/vvodtext.h"
 #include "view/maprenderer.h"
@@ -151,6 +153,9 @@ struct TKorvane::Parts {
   // parent, freed with the parts (before the widget would delete them as children).
   std::unique_ptr<TQelTextForm> textForm;
   std::unique_ptr<TQelZametForm> zametForm;
+
+  // The property frame linked to the map (not owned; forgotten if it goes away unlinked).
+  QPointer<TKorvaneProperty> propertyFrame;
 
   //! The list, its index and the header's count, as the edit buffer and the undo journal
   //! change them.
