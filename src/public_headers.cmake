@@ -10,6 +10,7 @@ set(KORVANE_PUBLIC_HEADERS
   geometry/point.h
   icons/qelicon.h
   icons/qeliconlist.h
+  icons/ui/formiconedit.h
   icons/ui/qelviewicon.h
   model/categories.h
   model/korvane_types.h
@@ -19,6 +20,7 @@ set(KORVANE_PUBLIC_HEADERS
   model/mapobject.h
   model/options.h
   model/streets.h
+  output/printersettings.h
   platform/ansistring.h
   platform/bitmap.h
   platform/canvas.h

@@ -1,5 +1,6 @@
-// cmd_render: `korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]`,
-// the map drawn by the control's own pipeline: an offscreen map control of the client size
+// cmd_render: `korvane render MAP OUT.png|.jpg|.wmf|.svg|.pdf [--size WxH] [--scale S --origin X,Y |
+// --fit]`, the
+// map drawn by the control's own pipeline: an offscreen map control of the client size
 // rebuilds its picture (Risovan) and the picture is written, so the file shows exactly what
 // the window would.
 #include "cli_common.h"
@@ -34,7 +35,7 @@ constexpr std::int64_t kRenderBytesPerPixel = 12;
 constexpr std::int64_t kMaxRenderBytes = std::int64_t(1) << 30;
 constexpr std::int64_t kMaxRenderPixels = kMaxRenderBytes / kRenderBytesPerPixel;
 
-constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]";
+constexpr char kUsage[] = "usage: korvane render MAP OUT.png|OUT.jpg|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]";
 
 int usage(QTextStream& err)
 {
@@ -86,6 +87,12 @@ PictureFormat PictureFormatOf(const QString& path)
     return PictureFormat::Png;
   if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
     return PictureFormat::Jpeg;
+  if (suffix == QLatin1String("wmf"))
+    return PictureFormat::Wmf;
+  if (suffix == QLatin1String("svg"))
+    return PictureFormat::Svg;
+  if (suffix == QLatin1String("pdf"))
+    return PictureFormat::Pdf;
   return PictureFormat::None;
 }
 
@@ -132,8 +139,12 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
     case PictureFormat::Jpeg:
       encoding = "jpeg";
       break;
+    case PictureFormat::Wmf:
+    case PictureFormat::Svg:
+    case PictureFormat::Pdf:
+      break;
     case PictureFormat::None:
-      ReportFileError(err, path, QStringLiteral("the tool writes pictures as .png or .jpg files only"));
+      ReportFileError(err, path, QStringLiteral("the tool writes pictures as .png, .jpg, .wmf, .svg or .pdf files only"));
       return 1;
   }
   QImage image;
@@ -145,6 +156,22 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
   } catch (const std::exception& e) {
     ReportFileError(err, path, e);
     return 1;
+  }
+  // The vector formats: the fragment the window shows, one map unit per millimetre.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("wmf") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")) {
+    try {
+      if (suffix == QLatin1String("wmf"))
+        map.ExportToMetafile(path);
+      else if (suffix == QLatin1String("svg"))
+        map.ExportToSvg(path);
+      else
+        map.ExportToPdf(path);
+    } catch (const std::exception& e) {
+      ReportFileError(err, path, e);
+      return 1;
+    }
+    return 0;
   }
   // Written beside the target first: a failed write leaves an older picture intact.
   QSaveFile file(path);
@@ -211,7 +238,7 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
   if (mapPath.isEmpty() || outPath.isEmpty() || scaleGiven != originGiven || (fit && scaleGiven))
     return usage(err);
   if (PictureFormatOf(outPath) == PictureFormat::None) {
-    ReportFileError(err, outPath, QStringLiteral("the tool writes pictures as .png or .jpg files only"));
+    ReportFileError(err, outPath, QStringLiteral("the tool writes pictures as .png, .jpg, .wmf, .svg or .pdf files only"));
     return 2;
   }
   options.framing = fit          ? RenderOptions::Framing::Fit

@@ -89,14 +89,16 @@ struct RenderOptions {
 //! the pixel limit of the usage text (about 1 GiB of pictures).
 [[nodiscard]] bool RenderMapToImage(TKorvane& map, QImage& image, const RenderOptions& options);
 
-//! The picture a path asks for by its extension (any letter case): .png, .jpg or .jpeg;
-//! None for every other extension, which is no picture the tool writes.
-enum class PictureFormat { None, Png, Jpeg };
+//! The picture a path asks for by its extension (any letter case): .png, .jpg or .jpeg,
+//! and the vector forms .wmf, .svg and .pdf; None for every other extension, which is no
+//! picture the tool writes.
+enum class PictureFormat { None, Png, Jpeg, Wmf, Svg, Pdf };
 [[nodiscard]] PictureFormat PictureFormatOf(const QString& path);
 
 //! RenderMapToImage, then the picture written to path in the format of its extension
-//! (through a temporary file, so a failed write keeps an older picture). Answers 0, or 1
-//! with one line on err (also for an extension that is no picture format).
+//! (through a temporary file, so a failed write keeps an older picture): as a placeable
+//! metafile, SVG or PDF of the fragment for .wmf, .svg and .pdf. Answers 0, or 1 with one
+//! line on err (also for an extension that is no picture format).
 int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options, QTextStream& err);
 
 //! `korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]`: the map drawn as
@@ -104,5 +106,12 @@ int RunRenderTo(TKorvane& map, const QString& path, const RenderOptions& options
 //! the given scale and top-left origin, or fitted whole. 0, 1 for files that cannot be read or
 //! written, 2 for wrong arguments.
 int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+//! `korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]`: the
+//! map printed by its printing engine into an A4 PDF with the map's printer settings (one
+//! page around the stored view of a 1024 x 768 window, or the whole map on pages; the layout
+//! sheet; the scale choice). 0, 1 when a file cannot be read or written or no page prints,
+//! 2 for wrong arguments.
+int RunPrintCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace korvane

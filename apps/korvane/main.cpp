@@ -7,7 +7,8 @@
 //   korvane convert IN OUT
 //   korvane find FILE --street NAME --house H [--nearest] [--category N]
 //   korvane sample OUT [--buildings N] [--seed S]
-//   korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]
+//   korvane render MAP OUT.png|OUT.jpg|OUT.wmf|OUT.svg|OUT.pdf [--size WxH] [--scale S --origin X,Y | --fit]
+//   korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]
 //   korvane iconlib FILE|--builtin [--extract DIR]
 //   korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]
 //   korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp
@@ -30,7 +31,8 @@ constexpr char kUsage[] =
     "  korvane convert IN OUT        (OUT: .txt text format, .png/.jpg picture, else binary map)\n"
     "  korvane find FILE --street NAME --house H [--nearest] [--category N]\n"
     "  korvane sample OUT [--buildings N] [--seed S] [--osm]\n"
-    "  korvane render MAP OUT.png|OUT.jpg [--size WxH] [--scale S --origin X,Y | --fit]\n"
+    "  korvane render MAP OUT.png|.jpg|.wmf|.svg|.pdf [--size WxH] [--scale S --origin X,Y | --fit]\n"
+    "  korvane print MAP OUT.pdf [--whole] [--page C:R] [--layout] [--scale current|1|N]\n"
     "  korvane iconlib FILE|--builtin [--extract DIR]\n"
     "  korvane import-osm IN.osm|IN.osm.bz2|IN.osm.pbf OUT.map|OUT.txt [--bbox minlon,minlat,maxlon,maxlat]\n"
     "  korvane export MAP OUT.gpkg|OUT.geojson|OUT.shp\n"
@@ -86,6 +88,8 @@ int RunKorvaneTool(const QStringList& args, QTextStream& out, QTextStream& err)
     return RunSampleCommand(rest, out, err);
   if (command == QLatin1String("render"))
     return RunRenderCommand(rest, out, err);
+  if (command == QLatin1String("print"))
+    return RunPrintCommand(rest, out, err);
   if (command == QLatin1String("iconlib"))
     return RunIconlibCommand(rest, out, err);
   if (command == QLatin1String("import-osm"))

@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QImageWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -40,6 +44,7 @@
 #include "platform/dialogs.h"
 #include "platform/keys.h"
 #include "view/paintpipeline.h"
+#include "output/printdevice.h"
 #include "view/raster/hugebitmap.h"
 #include "view/ui/smallpreview.h"
 
@@ -211,6 +216,7 @@ void MainWindow::buildActions()
   file->addSeparator();
   file->addAction(quit);
   buildEditMenu();
+  addOutputActions(file, quit);
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
   view->addAction(zoomIn);
   view->addAction(zoomOut);
@@ -582,6 +588,87 @@ void MainWindow::progress(int position)
   // The load runs on this thread: paint the bar now rather than wait for the event loop.
   progress_->setValue(std::clamp(position, 0, 100));
   progress_->repaint();
+}
+
+// ---- printing and export ----------------------------------------------------------------------
+
+void MainWindow::addOutputActions(QMenu* file, QAction* before)
+{
+  const auto report = [this](const std::exception& e) {
+    (void)MessageDlg(QString::fromUtf8(e.what()), TMsgDlgType::mtError, mbOK);
+  };
+
+  auto* print = new QAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Печать…"), this);
+  print->setObjectName(QStringLiteral("actionPrint"));
+  print->setShortcut(QKeySequence::Print);
+  connect(print, &QAction::triggered, this, [this, report] {
+    try {
+      map_->Print();
+    } catch (const std::exception& e) {
+      report(e);
+    }
+  });
+
+  auto* preview = new QAction(QStringLiteral("Предварительный просмотр…"), this);
+  preview->setObjectName(QStringLiteral("actionPrintPreview"));
+  connect(preview, &QAction::triggered, this, [this, report] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, report](QPrinter* target) {
+      QtPrintDevice device(*target);
+      map_->SetPrintDevice(&device);
+      map_->SetPrintTitle(map_->NameMap());
+      try {
+        map_->SystemPrint(0);
+      } catch (const std::exception& e) {
+        report(e);
+      }
+      map_->SetPrintDevice(nullptr);
+    });
+    (void)ShowModal(dialog);
+  });
+
+  auto* exportAs = new QAction(QStringLiteral("Экспорт…"), this);
+  exportAs->setObjectName(QStringLiteral("actionExport"));
+  connect(exportAs, &QAction::triggered, this, [this, report] {
+    TSaveDialog dialog;
+    dialog.Title = QStringLiteral("Экспорт видимого фрагмента");
+    dialog.Filter = QStringLiteral("Метафайл Windows|*.wmf|Рисунок SVG|*.svg|Документ PDF|*.pdf|Рисунок PNG|*.png");
+    dialog.DefaultExt = QStringLiteral("wmf");
+    dialog.Options = ofOverwritePrompt | ofPathMustExist;
+    if (!dialog.Execute())
+      return;
+    QString path = dialog.FileName;
+    static const char* const kByFilter[] = {"wmf", "svg", "pdf", "png"};
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("wmf") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf") &&
+        suffix != QLatin1String("png")) {
+      suffix = QString::fromLatin1(kByFilter[std::clamp(dialog.FilterIndex, 1, 4) - 1]);
+      path += QLatin1Char('.') + suffix;
+    }
+    try {
+      if (suffix == QLatin1String("wmf")) {
+        map_->ExportToMetafile(path);
+      } else if (suffix == QLatin1String("svg")) {
+        map_->ExportToSvg(path);
+      } else if (suffix == QLatin1String("pdf")) {
+        map_->ExportToPdf(path);
+      } else {
+        map_->Risovan();
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !QImageWriter(&out, "png").write(map_->Picture().Bitmap().image()) ||
+            !out.commit())
+          throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()).toStdString());
+      }
+    } catch (const std::exception& e) {
+      report(e);
+    }
+  });
+
+  file->insertAction(before, print);
+  file->insertAction(before, preview);
+  file->insertAction(before, exportAs);
+  file->insertSeparator(before);
 }
 
 }  // namespace korvane

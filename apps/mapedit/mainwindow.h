@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -54,6 +55,8 @@ class MainWindow final : public QMainWindow {
   void buildActions();
   //! Edit: Undo, Redo (enabled from the map's stacks), Delete and Clone of the buffered object.
   void buildEditMenu();
+  //! File > Print…, Print preview and Export (WMF, SVG, PDF, PNG) in front of `before`.
+  void addOutputActions(QMenu* file, QAction* before);
   void openFromDialog();
   void importOsmFromDialog();
   void importGisFromDialog();

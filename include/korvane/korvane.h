@@ -22,6 +22,7 @@
 #include "design/ui/vvodtext.h"
 #include "design/ui/mapzamet.h"
 #include "design/ui/korvaneproperty.h"
+#include "icons/ui/formiconedit.h"
 #include "platform/spinedit.h"
 #include "platform/mapcursors.h"
 #include "platform/bitmap.h"

@@ -22,6 +22,9 @@
 //   korvane_overlays.cpp   measuring, region and find feedback, cursors, the window overlays
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
+//   korvane_overview.cpp   overview window
+//   korvane_output.cpp     printing (settings, page grid, print dialog) and export of the
+//                          visible fragment (metafile, SVG, PDF)
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
 //   korvane_dialogs.cpp    the text label and note dialogs
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include "model/korvane_types.h"
@@ -49,10 +53,14 @@
 #include "geometry/geometry.h"
 #include "edit/undotypes.h"
 #include "view/myimage.h"
+#include "output/printersettings.h"
 
 namespace korvane {
 
 class MapView;
+class PrintDevice;
+class TQelMapPrint;
+struct PrintState;
 class StreetDirectory;
 class TBitmap;
 class TQelHugeBitmap;
@@ -606,6 +614,41 @@ class TKorvane : public TMyImage {
   void SetHugeBitmap(TQelHugeBitmap* Value);
   void SetScanMap(TQelHugeBitmap* Value) { SetHugeBitmap(Value); }
 
+  // ---- printing and export (korvane_output.cpp) ----------------------------------------------
+  //! What and how the map prints (owned; assigning copies the values, fonts and texture).
+  [[nodiscard]] tQelMapPrinterSettings& PrinterSettings();
+  void SetPrinterSettings(const tQelMapPrinterSettings& Value);
+  //! The printer prints go to: the one given to SetPrintDevice, else the system's default
+  //! printer (made on first use).
+  [[nodiscard]] PrintDevice& Printer();
+  //! Prints on Device (not owned; none goes back to the system's printer).
+  void SetPrintDevice(PrintDevice* Device);
+  //! The printing state of the last print (resolution, margins, pages).
+  [[nodiscard]] const PrintState& PrintingState() const;
+  //! True while SystemPrint runs.
+  [[nodiscard]] bool Printing() const;
+  [[nodiscard]] AnsiString PrintTitle() const;
+  void SetPrintTitle(const AnsiString& Value);
+  //! PrintTitle := NameMap; then PrintSetup when ShowDialogPrint, else SystemPrint(0).
+  void Print();
+  //! The print dialog: "Печатать" prints the map, "Печать макета" the layout sheet.
+  void PrintSetup();
+  //! Mode 0 the map (one page around the view or the whole map on pages), mode 1 the layout
+  //! sheet. A page that fails aborts the job (nothing of it is left) and the error reaches
+  //! the caller; the screen view is never changed.
+  void SystemPrint(Integer Mode);
+  //! One page of the map rectangle on Canvas (the printer's, inside a job).
+  void PrintRegion(TCanvas& Canvas, Single X1, Single Y1, Single X2, Single Y2);
+  void Scalebar(TCanvas& Canvas, Integer X, Integer Y, Integer SegmentWidth, Integer BarHeight, Integer SegmentCount,
+                Integer SegmentValue, const QString& UnitText);
+  //! Fills the printing state from the printer and the settings.
+  void InitPrinterVariable();
+  //! The visible fragment as a placeable Windows metafile, one map unit per millimetre.
+  void ExportToMetafile(const QString& FileName);
+  //! The visible fragment as SVG and as PDF, one map unit per millimetre.
+  void ExportToSvg(const QString& FileName);
+  void ExportToPdf(const QString& FileName);
+
   // ---- dialogs (korvane_dialogs.cpp) ---------------------------------------------------------
   //! The text label dialog, made at construction and owned by the map (VvodTextBuf).
   [[nodiscard]] TQelTextForm& QelTextForm();
@@ -672,6 +715,9 @@ class TKorvane : public TMyImage {
 
  private:
   struct Parts;
+  struct OutputHost;  // what printing and export ask of the map (korvane_output.cpp)
+  //! The first page the settings print, small, for the print dialog's preview.
+  [[nodiscard]] QImage pagePreview(const tQelMapPrinterSettings& Settings, const TQelMapPrint& Dialog);
   friend struct TKorvaneTestAccess;  // tests build small maps without the file and edit code
 
   // The tails of a change, called once its value is stored.

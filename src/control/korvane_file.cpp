@@ -87,6 +87,7 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   takeMapContent(content);
   applyLoadedView(d->options.mpAllMapAfterLoad());
   d->settings.redrawNeeded = true;
+  d->output.settings.SetCustomMashtab(d->header.Mashtab);  // the map's own scale for S_Custom
   dataReplaced();
   AfterLoad();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@
 #include "design/ui/vvodtext.h"
 #include "view/maprenderer.h"
 #include "view/mapview.h"
+#include "output/printdevice.h"
+#include "output/printengine.h"
+#include "output/printersettings.h"
 
 namespace korvane {
 
@@ -72,6 +76,14 @@ struct GesturePoints {
 struct SelectionState {
   bool selectedObject = false;
   std::vector<Integer> objects;  //!< list positions, read by the window paint
+};
+
+//! The printer settings, the printing state and the printer.
+struct OutputState {
+  tQelMapPrinterSettings settings;
+  PrintState state;
+  PrintDevice* device = nullptr;          //!< SetPrintDevice's, not owned
+  std::unique_ptr<QtPrintDevice> system;  //!< the system's printer, made on first use
 };
 
 class TSmallPreView;
@@ -145,6 +157,8 @@ struct TKorvane::Parts {
   // Note icons: made at construction, the built-in collection last.
   MapIcons icons;
 
+  // Printing and export.
+  OutputState output;
   // The overview window and the maps linked with this one.
   OverviewState overview;
   LinkState links;

@@ -62,6 +62,7 @@ void TKorvane::SetMashtab(Integer Value)
   if (Value == d->header.Mashtab)
     return;
   d->header.Mashtab = Value;
+  d->output.settings.SetCustomMashtab(Value);
 }
 
 void TKorvane::TransKoordToMap(Single& X, Single& Y) const { d->view.toMap(X, Y); }

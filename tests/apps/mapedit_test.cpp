@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include "control/korvane.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
@@ -180,6 +182,38 @@ TEST_F(MapeditTest, StatusBarShowsThePointerInMapUnits)
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&map(), &move);
   EXPECT_EQ(status(QStringLiteral("X:")), QStringLiteral("X: %1   Y: %2").arg(double(x0) + 20, 0, 'f', 1).arg(double(y0) + 10, 0, 'f', 1));
+}
+
+TEST_F(MapeditTest, ExportWritesTheFormatOfTheChosenFilter)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  const struct {
+    const char* name;
+    const char* magic;
+  } cases[] = {{"view.wmf", "\xD7\xCD\xC6\x9A"}, {"view.svg", "<?xml"}, {"view.pdf", "%PDF-"}, {"view.png", "\x89PNG"}};
+  for (const auto& c : cases) {
+    ui.answerFiles({dir_.filePath(QString::fromLatin1(c.name))});
+    trigger(QStringLiteral("Экспорт…"));
+    QFile f(dir_.filePath(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+    EXPECT_TRUE(f.read(qint64(std::strlen(c.magic))) == QByteArray(c.magic)) << c.name;
+  }
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(MapeditTest, PrintGoesThroughThePrintDialog)
+{
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  QString caption;
+  ui.answerModal([&](QDialog& d) {
+    caption = d.windowTitle();
+    return mrCancel;
+  });
+  trigger(QStringLiteral("Печать…"));
+  EXPECT_EQ(caption, QStringLiteral("Печать"));
 }
 
 TEST_F(MapeditTest, OverviewPanelAndBackgroundRaster)
