@@ -2,6 +2,8 @@
 # includes (tools/check_layers.py checks that this list matches). Paths below src/.
 set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
+  design/ui/componentholders.h
+  design/ui/formpropertyedit.h
   design/ui/korvaneproperty.h
   design/ui/mapzamet.h
   design/ui/vvodtext.h

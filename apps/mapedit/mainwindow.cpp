@@ -47,6 +47,8 @@
 #include "output/printdevice.h"
 #include "view/raster/hugebitmap.h"
 #include "view/ui/smallpreview.h"
+#include "design/ui/korvaneproperty.h"
+#include "icons/ui/formiconedit.h"
 
 namespace korvane {
 namespace {
@@ -224,6 +226,7 @@ void MainWindow::buildActions()
   view->addSeparator();
   view->addAction(numbers);
   buildOverviewAndRaster(file, view);
+  buildPropertyPanelAndIconEditor();
 
   QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -669,6 +672,28 @@ void MainWindow::addOutputActions(QMenu* file, QAction* before)
   file->insertAction(before, preview);
   file->insertAction(before, exportAs);
   file->insertSeparator(before);
+}
+
+void MainWindow::buildPropertyPanelAndIconEditor()
+{
+  // The object property frame in a dock beside the map; the map reloads it whenever its
+  // current object changes.
+  propertyDock_ = new QDockWidget(QStringLiteral("Свойства объекта"), this);
+  propertyDock_->setObjectName(QStringLiteral("propertyDock"));
+  auto* frame = new TKorvaneProperty(propertyDock_);
+  propertyDock_->setWidget(frame);
+  addDockWidget(Qt::RightDockWidgetArea, propertyDock_);
+  map_->SetKorvaneProperty(frame);
+  frame->LoadProperty();
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("С&ервис"));
+  tools->addAction(propertyDock_->toggleViewAction());
+  QAction* icons = tools->addAction(QStringLiteral("Редактор библиотек значков…"));
+  icons->setObjectName(QStringLiteral("iconLibraryEditor"));
+  connect(icons, &QAction::triggered, this, [this] {
+    TFormIconEdit editor(this);
+    (void)ShowModal(editor);
+  });
 }
 
 }  // namespace korvane

@@ -22,6 +22,8 @@
 #include "design/ui/vvodtext.h"
 #include "design/ui/mapzamet.h"
 #include "design/ui/korvaneproperty.h"
+#include "design/ui/formpropertyedit.h"
+#include "design/ui/componentholders.h"
 #include "icons/ui/formiconedit.h"
 #include "platform/spinedit.h"
 #include "platform/mapcursors.h"
