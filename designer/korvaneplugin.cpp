@@ -8,11 +8,7 @@
 #include <QtDesigner/QDesignerFormWindowInterface>
 #include <QtDesigner/QExtensionManager>
 
-#include "control/korvane.h"
-#include "design/ui/componentholders.h"
-#include "design/ui/korvaneproperty.h"
-#include "icons/ui/qelviewicon.h"
-#include "view/ui/smallpreview.h"
+#include "designtimewidgets.h"
 
 namespace korvane::designer {
 
@@ -96,12 +92,12 @@ KorvaneDesignerPlugin::KorvaneDesignerPlugin(QObject* parent) : QObject(parent)
   const auto add = [this](const char* name, const char* tip, QSize size, KorvaneWidget::Factory factory) {
     widgets_.append(new KorvaneWidget(QString::fromLatin1(name), QString::fromUtf8(tip), size, std::move(factory), this));
   };
-  add("TKorvane", "Карта города", {320, 240}, [](QWidget* p) { return new TKorvane(p); });
-  add("TKorvaneProperty", "Свойства объекта карты", {340, 545}, [](QWidget* p) { return new TKorvaneProperty(p); });
-  add("TQelHugeBitmap", "Растровая подложка карты", {32, 32}, [](QWidget* p) { return new holders::TQelHugeBitmap(p); });
-  add("TQelIcon", "Коллекция значков", {32, 32}, [](QWidget* p) { return new holders::TQelIcon(p); });
-  add("TQelViewIcon", "Значки библиотеки", {200, 150}, [](QWidget* p) { return new TQelViewIcon(p); });
-  add("TSmallPreView", "Обзорное окно карты", {160, 120}, [](QWidget* p) { return new TSmallPreView(p); });
+  add("TKorvane", "Карта города", {320, 240}, [](QWidget* p) { return new ::TKorvane(p); });
+  add("TKorvaneProperty", "Свойства объекта карты", {340, 545}, [](QWidget* p) { return new ::TKorvaneProperty(p); });
+  add("TQelHugeBitmap", "Растровая подложка карты", {32, 32}, [](QWidget* p) { return new ::TQelHugeBitmap(p); });
+  add("TQelIcon", "Коллекция значков", {32, 32}, [](QWidget* p) { return new ::TQelIcon(p); });
+  add("TQelViewIcon", "Значки библиотеки", {200, 150}, [](QWidget* p) { return new ::TQelViewIcon(p); });
+  add("TSmallPreView", "Обзорное окно карты", {160, 120}, [](QWidget* p) { return new ::TSmallPreView(p); });
 }
 
 QObject* KorvaneDesignerPlugin::taskMenuFor(QWidget* component, QObject* parent) const

@@ -102,12 +102,14 @@ TEST_F(PluginTest, OffersTheSixComponentsInOrderInTheMapEditGroup)
                                 "TSmallPreView"}));
   EXPECT_FALSE(names.contains(QStringLiteral("TQELSpinEdit")));  // usable by promotion only
 
-  const char* classes[] = {"korvane::TKorvane", "korvane::TKorvaneProperty", "korvane::holders::TQelHugeBitmap",
-                           "korvane::holders::TQelIcon", "korvane::TQelViewIcon", "korvane::TSmallPreView"};
+  // Each made widget is of the class Designer asked for, and is the component.
+  const char* components[] = {"korvane::TKorvane", "korvane::TKorvaneProperty", "korvane::holders::TQelHugeBitmap",
+                              "korvane::holders::TQelIcon", "korvane::TQelViewIcon", "korvane::TSmallPreView"};
   for (int i = 0; i < names.size(); ++i) {
     std::unique_ptr<QWidget> made(widget(names[i])->createWidget(nullptr));
     ASSERT_NE(made, nullptr) << names[i].toStdString();
-    EXPECT_STREQ(made->metaObject()->className(), classes[i]);
+    EXPECT_EQ(QString::fromLatin1(made->metaObject()->className()), names[i]);
+    EXPECT_TRUE(made->inherits(components[i])) << components[i];
   }
 }
 
