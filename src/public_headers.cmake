@@ -2,6 +2,9 @@
 # includes (tools/check_layers.py checks that this list matches). Paths below src/.
 set(KORVANE_PUBLIC_HEADERS
   control/korvane.h
+  design/ui/componentholders.h
+  design/ui/formpropertyedit.h
+  design/ui/korvaneproperty.h
   design/ui/mapzamet.h
   design/ui/vvodtext.h
   edit/undotypes.h
@@ -9,6 +12,7 @@ set(KORVANE_PUBLIC_HEADERS
   geometry/point.h
   icons/qelicon.h
   icons/qeliconlist.h
+  icons/ui/formiconedit.h
   icons/ui/qelviewicon.h
   model/addressindex.h
   model/categories.h
@@ -30,6 +34,7 @@ set(KORVANE_PUBLIC_HEADERS
   platform/keys.h
   platform/mapcursors.h
   platform/rtl.h
+  platform/spinedit.h
   platform/streams.h
   platform/stringlist.h
   view/mapview.h

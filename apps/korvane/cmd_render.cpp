@@ -238,7 +238,7 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
   if (mapPath.isEmpty() || outPath.isEmpty() || scaleGiven != originGiven || (fit && scaleGiven))
     return usage(err);
   if (PictureFormatOf(outPath) == PictureFormat::None) {
-    ReportFileError(err, outPath, QStringLiteral("the tool writes pictures as .png or .jpg files only"));
+    ReportFileError(err, outPath, QStringLiteral("the tool writes pictures as .png, .jpg, .wmf, .svg or .pdf files only"));
     return 2;
   }
   options.framing = fit          ? RenderOptions::Framing::Fit

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizeF>
@@ -52,6 +53,8 @@
 #include "output/printdevice.h"
 #include "view/raster/hugebitmap.h"
 #include "view/ui/smallpreview.h"
+#include "design/ui/korvaneproperty.h"
+#include "icons/ui/formiconedit.h"
 
 namespace korvane {
 namespace {
@@ -251,6 +254,7 @@ void MainWindow::buildActions()
   buildOverviewAndRaster(file, view);
   setupAppearance(view);
   setupSettings(file);
+  buildPropertyPanelAndIconEditor();
 
   QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -701,6 +705,34 @@ void MainWindow::addOutputActions(QMenu* file, QAction* before)
   file->insertAction(before, preview);
   file->insertAction(before, exportAs);
   file->insertSeparator(before);
+}
+
+void MainWindow::buildPropertyPanelAndIconEditor()
+{
+  // The object property frame in a dock beside the map; the map reloads it whenever its
+  // current object changes.
+  propertyDock_ = new QDockWidget(QStringLiteral("Свойства объекта"), this);
+  propertyDock_->setObjectName(QStringLiteral("propertyDock"));
+  // In a scroll area, so that the frame's height never keeps the window from fitting the
+  // screen.
+  auto* scroll = new QScrollArea(propertyDock_);
+  auto* frame = new TKorvaneProperty(scroll);
+  scroll->setWidget(frame);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  propertyDock_->setWidget(scroll);
+  addDockWidget(Qt::RightDockWidgetArea, propertyDock_);
+  map_->SetKorvaneProperty(frame);
+  frame->LoadProperty();
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("С&ервис"));
+  tools->addAction(propertyDock_->toggleViewAction());
+  QAction* icons = tools->addAction(QStringLiteral("Редактор библиотек значков…"));
+  icons->setObjectName(QStringLiteral("iconLibraryEditor"));
+  connect(icons, &QAction::triggered, this, [this] {
+    TFormIconEdit editor(this);
+    (void)ShowModal(editor);
+  });
 }
 
 }  // namespace korvane

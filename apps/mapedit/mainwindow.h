@@ -56,6 +56,7 @@ class MainWindow final : public QMainWindow {
   bool addRasterTile(int x, int y, const QString& path);
   [[nodiscard]] TSmallPreView& overview() { return *overview_; }
   [[nodiscard]] QDockWidget& overviewDock() { return *overviewDock_; }
+  [[nodiscard]] QDockWidget& propertyDock() { return *propertyDock_; }
   [[nodiscard]] TQelHugeBitmap& raster() { return *raster_; }
 
   // Lookup (lookup.cpp).
@@ -123,6 +124,8 @@ class MainWindow final : public QMainWindow {
   void buildActions();
   //! Edit: Undo, Redo (enabled from the map's stacks), Delete and Clone of the buffered object.
   void buildEditMenu();
+  //! The property frame as a dock and Tools > Icon library editor.
+  void buildPropertyPanelAndIconEditor();
   //! File > Print…, Print preview and Export (WMF, SVG, PDF, PNG) in front of `before`.
   void addOutputActions(QMenu* file, QAction* before);
   void openFromDialog();
@@ -152,6 +155,7 @@ class MainWindow final : public QMainWindow {
   QString path_;
   TSmallPreView* overview_ = nullptr;
   QDockWidget* overviewDock_ = nullptr;
+  QDockWidget* propertyDock_ = nullptr;
   TQelHugeBitmap* raster_ = nullptr;
   // Lookup.
   QDockWidget* identifyDock_ = nullptr;

@@ -71,6 +71,7 @@ class TQelHugeBitmap;
 class TQelIcon;
 class TSmallPreView;
 class TQelTextForm;
+class TKorvaneProperty;
 class TQelZametForm;
 struct RenderSettings;
 class TStream;
@@ -805,6 +806,13 @@ class TKorvane : public TMyImage {
   //! Where the marker stands; false while no snap is shown.
   [[nodiscard]] bool SnapMarker(TQelMapPoint& At) const;
 
+  // ---- property frame (korvane_property.cpp) ---------------------------------------------------
+  //! The frame that shows and edits the current object, or none (not owned).
+  [[nodiscard]] TKorvaneProperty* KorvaneProperty() const;
+  //! Unlinks the previous frame (ClearLink) and links Value to this map (InitLink); none
+  //! only unlinks. The linked frame is reloaded whenever the current object changes.
+  void SetKorvaneProperty(TKorvaneProperty* Value);
+
   // ---- events (korvane_core.cpp) --------------------------------------------------------------
   TFilteredObjectEvent OnFilteredObject;
   TPixelLineEvent OnPixelLineEvent;
@@ -896,6 +904,8 @@ class TKorvane : public TMyImage {
   //! A street was added: the directory and its counter are passed to the linked maps
   //! (the objects follow with the data change that used the street).
   void streetsChanged();
+  //! The current object changed: the linked property frame shows it again.
+  void propertyFrameReload();
   //! Detaches the overview, the raster, the main map and the linked maps (destruction).
   void releaseLinks();
   //! What the picture shows changed (options, background, filter): rebuild and repaint.

@@ -94,6 +94,7 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
 TKorvane::~TKorvane()
 {
+  SetKorvaneProperty(nullptr);
   // The overview, the raster and the linked maps let go of this map first.
   releaseLinks();
   // The built-in collection goes first, then the link to an external one.

@@ -359,6 +359,7 @@ void TKorvane::dataReplaced()
 {
   SmallPreView();
   LinkRefreshData(true, true);
+  propertyFrameReload();
 }
 
 void TKorvane::releaseLinks()

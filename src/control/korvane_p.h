@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "edit/editbuffer.h"
@@ -33,6 +34,7 @@
 #include "platform/bitmap.h"
 #include "platform/timers.h"
 #include "control/korvane_hosts_p.h"
+#include "design/ui/korvaneproperty.h"
 #include "design/ui/mapzamet.h"
 #include "design/ui/vvodtext.h"
 #include "view/maprenderer.h"
@@ -214,6 +216,9 @@ struct TKorvane::Parts {
 
   // The instruments and the pointer and gesture state of the mouse handlers.
   InstrumentState instruments;
+
+  // The property frame linked to the map (not owned; forgotten if it goes away unlinked).
+  QPointer<TKorvaneProperty> propertyFrame;
 
   //! The list, its index and the header's count, as the edit buffer and the undo journal
   //! change them.

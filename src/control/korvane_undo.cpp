@@ -85,6 +85,7 @@ void TKorvane::undoTail()
   d->selection.objects.clear();
   dataChanged();
   UndoAction();
+  propertyFrameReload();
 }
 
 bool TKorvane::CanUndo() const { return d->undo.canUndo(); }

@@ -234,7 +234,7 @@ TEST_F(KorvaneProductTest, PicturesFollowTheirExtensionAndOtherExtensionsAreRefu
   }
   const CliResult bmp = RunKorvane({"render", map, path("r.bmp")});
   EXPECT_EQ(bmp.status, 2);
-  EXPECT_EQ(bmp.err, "korvane: " + path("r.bmp") + ": the tool writes pictures as .png or .jpg files only\n");
+  EXPECT_EQ(bmp.err, "korvane: " + path("r.bmp") + ": the tool writes pictures as .png, .jpg, .wmf, .svg or .pdf files only\n");
   EXPECT_FALSE(QFileInfo::exists(path("r.bmp")));
 
   // sample writes maps only: a picture name is refused rather than given map bytes.

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -21,6 +22,8 @@
 #include <cstring>
 
 #include "control/korvane.h"
+#include "design/ui/korvaneproperty.h"
+#include "icons/ui/formiconedit.h"
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "platform/dialogs.h"
@@ -346,6 +349,27 @@ TEST_F(MapeditTest, EditMenuDeletesClonesUndoesAndRedoes)
   EXPECT_EQ(map().Objects().Count(), 2);
   undo->trigger();
   EXPECT_EQ(map().Objects().Count(), 1);
+}
+
+TEST_F(MapeditTest, PropertyFrameDocksBesideTheMapAndToolsOpenTheIconEditor)
+{
+  auto* frame = window_.propertyDock().findChild<TKorvaneProperty*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(map().KorvaneProperty(), frame);
+  ASSERT_TRUE(window_.openMap(binary()));
+  map().EditObject(0);
+  frame->LoadProperty();
+  EXPECT_EQ(frame->ID->text(), QString::number(map().Objects()[0].Kode));
+
+  ScriptedModalUi ui;
+  ScopedModalUi use(ui);
+  QString shown;
+  ui.answerModal([&](QDialog& d) {
+    shown = d.windowTitle();
+    return mrCancel;
+  });
+  trigger(QStringLiteral(u"Редактор библиотек значков…"));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral(u"Редактор коллекций значков")));
 }
 
 }  // namespace
