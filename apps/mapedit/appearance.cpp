@@ -62,13 +62,28 @@ void MainWindow::setupAppearance(QMenu* view)
   smooth->setStatusTip(ui("Рисовать карту со сглаженными линиями и текстом"));
   connect(smooth, &QAction::toggled, this, &MainWindow::setAntialiasing);
 
+  // The guide lines with their coordinate labels are the control's default; on a city map they
+  // are a drafting aid, so mapedit starts without them and offers them in the View menu.
+  auto* guides = new QAction(ui("Направляющие"), this);
+  guides->setObjectName(QStringLiteral("guidesAction"));
+  guides->setCheckable(true);
+  guides->setStatusTip(ui("Показывать направляющие линии с координатами"));
+  connect(guides, &QAction::toggled, this, [this](bool on) {
+    map_->Options().SetmpGuideLines(on);
+    map_->Repaint();
+  });
+
   view->addSeparator();
   view->addAction(smooth);
   view->addAction(calm);
+  view->addAction(guides);
 
   QSettings s = settings();
   calm->setChecked(s.value(QStringLiteral("view/calmColours"), true).toBool());
   smooth->setChecked(s.value(QStringLiteral("view/antialiasing"), true).toBool());
+  guides->setChecked(s.value(QStringLiteral("view/guides"), false).toBool());
+  map_->Options().SetmpGuideLines(guides->isChecked());
+  connect(guides, &QAction::toggled, this, [](bool on) { settings().setValue(QStringLiteral("view/guides"), on); });
   connect(calm, &QAction::toggled, this, [](bool on) { settings().setValue(QStringLiteral("view/calmColours"), on); });
   connect(smooth, &QAction::toggled, this, [](bool on) { settings().setValue(QStringLiteral("view/antialiasing"), on); });
 }
