@@ -19,17 +19,17 @@
 //   korvane_paint.cpp      painting: settings, preparation, rebuilds, window paint
 //   korvane_hittest.cpp    hit testing
 //   korvane_selection.cpp  selection, grouping, z-order, alignment, the map-wide transform
-//   korvane_overlays.cpp   measuring, region, lens and find feedback, blinking, cursors,
+//   korvane_overlays.cpp   measuring, region, lens and find feedback, blinking,
 //                          the window overlays
 //   korvane_handles.cpp    focus handles, cursors, edge scrolling, wheel zoom
 //   korvane_streets.cpp    street directory and address search
 //   korvane_icons.cpp      note icons: the built-in and the external collection
-//   korvane_overview.cpp   overview window
 //   korvane_output.cpp     printing (settings, page grid, print dialog) and export of the
 //                          visible fragment (metafile, SVG, PDF)
 //   korvane_overview.cpp   overview window and linked maps
 //   korvane_raster.cpp     the background raster (ScanMap)
 //   korvane_dialogs.cpp    the text label and note dialogs
+//   korvane_property.cpp   the linked object property frame
 //   korvane_instruments.cpp  instruments and mouse interaction: the mouse handlers, the
 //                          pointer and gesture state, snapping
 //
