@@ -2,6 +2,7 @@
 #include "model/mapindex.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -141,34 +142,42 @@ bool TQelMapIndex::validGrid(long long maxMapSize, long long sizeX, long long si
   return columns >= 1 && rows >= 1 && columns * rows <= kMaxCells;
 }
 
-TRect TQelMapIndex::cellRect(Integer Index) const
+namespace {
+//! The bounds of an object's four box corners; none when a corner is NaN (such a box has no
+//! place on the grid).
+struct CornerBounds {
+  Single minX, minY, maxX, maxY;
+};
+
+std::optional<CornerBounds> cornerBounds(const TQELMapObjectMem& o)
 {
-  const TQELMapObjectMem& o = list_[Index];
   const Single xs[4] = {o.X, o.X1, o.X2, o.X3};
   const Single ys[4] = {o.Y, o.Y1, o.Y2, o.Y3};
-  // A box with a NaN corner has no place on the grid.
   for (int i = 0; i < 4; ++i)
     if (std::isnan(xs[i]) || std::isnan(ys[i]))
-      return kNoCells;
+      return std::nullopt;
   const auto [minX, maxX] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
   const auto [minY, maxY] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+  return CornerBounds{minX, minY, maxX, maxY};
+}
+}  // namespace
+
+TRect TQelMapIndex::cellRect(Integer Index) const
+{
+  const std::optional<CornerBounds> b = cornerBounds(list_[Index]);
+  if (!b)
+    return kNoCells;
   // Each bound is clamped by itself; an object wholly outside ends up with
   // Left > Right or Top > Bottom and covers nothing.
-  return TRect{std::max(ColumnOf(minX), 0), std::max(RowOf(minY), 0),
-               std::min(ColumnOf(maxX), columns_ - 1), std::min(RowOf(maxY), rows_ - 1)};
+  return TRect{std::max(ColumnOf(b->minX), 0), std::max(RowOf(b->minY), 0),
+               std::min(ColumnOf(b->maxX), columns_ - 1), std::min(RowOf(b->maxY), rows_ - 1)};
 }
 
 bool TQelMapIndex::whollyInside(Integer Index) const
 {
-  const TQELMapObjectMem& o = list_[Index];
-  const Single xs[4] = {o.X, o.X1, o.X2, o.X3};
-  const Single ys[4] = {o.Y, o.Y1, o.Y2, o.Y3};
-  for (int i = 0; i < 4; ++i)
-    if (std::isnan(xs[i]) || std::isnan(ys[i]))
-      return false;
-  const auto [minX, maxX] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
-  const auto [minY, maxY] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
-  return ColumnOf(minX) >= 0 && RowOf(minY) >= 0 && ColumnOf(maxX) <= columns_ - 1 && RowOf(maxY) <= rows_ - 1;
+  const std::optional<CornerBounds> b = cornerBounds(list_[Index]);
+  return b && ColumnOf(b->minX) >= 0 && RowOf(b->minY) >= 0 && ColumnOf(b->maxX) <= columns_ - 1 &&
+         RowOf(b->maxY) <= rows_ - 1;
 }
 
 void TQelMapIndex::addOverflow(Integer Index)
