@@ -19,6 +19,29 @@ QString tr(const QString& text)
   return text.isEmpty() ? text : QCoreApplication::translate("mapedit", text.toUtf8().constData());
 }
 
+// The map components (korvane::T... widgets: the map, its dialogs, the property frame, the
+// overview, the thumbnail grid) keep their own texts: a label of theirs that happens to equal
+// one of mapedit's source texts must not be translated.
+bool insideComponent(const QObject* object)
+{
+  for (const QObject* o = object; o != nullptr; o = o->parent()) {
+    if (o->isWidgetType() && QByteArray(o->metaObject()->className()).startsWith("korvane::T"))
+      return true;
+  }
+  return false;
+}
+
+template <typename T>
+QList<T*> ownChildren(QWidget* root)
+{
+  QList<T*> found;
+  for (T* child : root->findChildren<T*>()) {
+    if (!insideComponent(child))
+      found.append(child);
+  }
+  return found;
+}
+
 }  // namespace
 
 Translations::Translations(const QLocale& locale)
@@ -48,25 +71,25 @@ void TranslateWidgets(QWidget* root)
   if (root == nullptr)
     return;
   // A dock's new title renames its toggle action too: keep the action's own text.
-  for (QDockWidget* dock : root->findChildren<QDockWidget*>()) {
+  for (QDockWidget* dock : ownChildren<QDockWidget>(root)) {
     const QString toggle = dock->toggleViewAction()->text();
     dock->setWindowTitle(tr(dock->windowTitle()));
     dock->toggleViewAction()->setText(toggle);
   }
-  for (QMenu* menu : root->findChildren<QMenu*>())
+  for (QMenu* menu : ownChildren<QMenu>(root))
     menu->setTitle(tr(menu->title()));
-  for (QAction* a : root->findChildren<QAction*>()) {
+  for (QAction* a : ownChildren<QAction>(root)) {
     if (a->menu() != nullptr)
       continue;  // the menu's title, done above
     const QString tip = a->statusTip();
     a->setText(tr(a->text()));
     a->setStatusTip(tr(tip));
   }
-  for (QToolBar* bar : root->findChildren<QToolBar*>())
+  for (QToolBar* bar : ownChildren<QToolBar>(root))
     bar->setWindowTitle(tr(bar->windowTitle()));
-  for (QLabel* label : root->findChildren<QLabel*>())
+  for (QLabel* label : ownChildren<QLabel>(root))
     label->setText(tr(label->text()));
-  for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+  for (QLineEdit* edit : ownChildren<QLineEdit>(root))
     edit->setPlaceholderText(tr(edit->placeholderText()));
 }
 

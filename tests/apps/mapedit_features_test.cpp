@@ -4,6 +4,8 @@
 // file, dropped files, merging at an offset, the English and Russian UI, and the 1:N display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
@@ -382,6 +384,51 @@ TEST_F(MapeditFeaturesTest, EnglishUiForEnglishAndRussianForRussian)
   }
   // Without translators: the source texts.
   EXPECT_EQ(QCoreApplication::translate("mapedit", "&Файл"), QStringLiteral("&Файл"));
+}
+
+// Every text of mapedit's own chrome has an English translation, and the map components keep
+// their Russian texts whole (a component label equal to one of mapedit's texts stays Russian).
+TEST_F(MapeditFeaturesTest, EnglishUiTranslatesEveryOwnTextAndNoComponentText)
+{
+  const Translations en(QLocale(QLocale::English, QLocale::UnitedStates));
+  ASSERT_TRUE(en.english());
+  MainWindow w;
+  const auto cyrillic = [](const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; });
+  };
+  const auto component = [](const QObject* o) {
+    for (; o != nullptr; o = o->parent()) {
+      if (o->isWidgetType() && QByteArray(o->metaObject()->className()).startsWith("korvane::T"))
+        return true;
+    }
+    return false;
+  };
+  QStringList untranslated;
+  const auto check = [&](const QObject* owner, const QString& text) {
+    if (!component(owner) && cyrillic(text))
+      untranslated << text;
+  };
+  for (const QMenu* menu : w.findChildren<QMenu*>())
+    check(menu, menu->title());
+  for (const QAction* a : w.findChildren<QAction*>()) {
+    check(a, a->text());
+    check(a, a->statusTip());
+  }
+  for (const QDockWidget* dock : w.findChildren<QDockWidget*>())
+    check(dock, dock->windowTitle());
+  for (const QLabel* label : w.findChildren<QLabel*>())
+    check(label, label->text());
+  untranslated.removeDuplicates();
+  EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QStringLiteral(" | ")).toStdString();
+
+  // The note dialog belongs to the map: its address labels stay as the component has them.
+  QStringList componentLabels;
+  for (const QLabel* label : w.findChildren<QLabel*>()) {
+    if (component(label))
+      componentLabels << label->text();
+  }
+  EXPECT_FALSE(componentLabels.contains(QStringLiteral("Street")));
+  EXPECT_FALSE(componentLabels.contains(QStringLiteral("House")));
 }
 
 TEST_F(MapeditFeaturesTest, ScaleShownAsOneToNWithAScaleBar)

@@ -401,5 +401,189 @@
 
 Mouse: the wheel and a double click zoom, a drag with the middle button (or the left one on empty map) pans, a click shows the object's information.</translation>
     </message>
+    <message>
+        <source>С&amp;ервис</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Инструменты</source>
+        <translation>&amp;Instruments</translation>
+    </message>
+    <message>
+        <source>Редактор библиотек значков…</source>
+        <translation>Icon Library Editor…</translation>
+    </message>
+    <message>
+        <source>Печать…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>Предварительный просмотр…</source>
+        <translation>Print Preview…</translation>
+    </message>
+    <message>
+        <source>Экспорт…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Направляющие</source>
+        <translation>Guide Lines</translation>
+    </message>
+    <message>
+        <source>Показывать направляющие линии с координатами</source>
+        <translation>Show guide lines with coordinates</translation>
+    </message>
+    <message>
+        <source>Свойства объекта</source>
+        <translation>Object Properties</translation>
+    </message>
+    <message>
+        <source>Выбор</source>
+        <translation>Pick</translation>
+    </message>
+    <message>
+        <source>Выбрать объект, перемещать его, его вершины, размер и поворот</source>
+        <translation>Pick an object; move it, its vertices, its size and its rotation</translation>
+    </message>
+    <message>
+        <source>Перемещение карты</source>
+        <translation>Drag Map</translation>
+    </message>
+    <message>
+        <source>Перетащить карту мышью</source>
+        <translation>Drag the map with the mouse</translation>
+    </message>
+    <message>
+        <source>Лупа</source>
+        <translation>Lens</translation>
+    </message>
+    <message>
+        <source>Щелчок увеличивает, правая кнопка уменьшает, рамка показывает область</source>
+        <translation>Click zooms in, right button zooms out, a frame shows an area</translation>
+    </message>
+    <message>
+        <source>Многоугольник</source>
+        <translation>Polygon</translation>
+    </message>
+    <message>
+        <source>Щелчками ставить вершины, правая кнопка завершает</source>
+        <translation>Click to place vertices; the right button finishes</translation>
+    </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Прямоугольник</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>Два щелчка: противоположные углы</source>
+        <translation>Two clicks: opposite corners</translation>
+    </message>
+    <message>
+        <source>Эллипс</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>Два щелчка: углы описанного прямоугольника</source>
+        <translation>Two clicks: corners of the bounding rectangle</translation>
+    </message>
+    <message>
+        <source>Кривая Безье</source>
+        <translation>Bézier Curve</translation>
+    </message>
+    <message>
+        <source>Щелчками ставить узлы, правая кнопка завершает</source>
+        <translation>Click to place nodes; the right button finishes</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Щелчок: новая надпись или правка надписи под указателем</source>
+        <translation>Click: a new label, or edit the label under the pointer</translation>
+    </message>
+    <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Щелчок: новая заметка или правка заметки под указателем</source>
+        <translation>Click: a new note, or edit the note under the pointer</translation>
+    </message>
+    <message>
+        <source>Точки</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Точечные объекты создаёт программа</source>
+        <translation>Point objects are created by the program</translation>
+    </message>
+    <message>
+        <source>Рисунок</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Растровые объекты создаёт программа</source>
+        <translation>Bitmap objects are created by the program</translation>
+    </message>
+    <message>
+        <source>Измерение</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>Щелчками ставить точки ломаной, правая кнопка очищает</source>
+        <translation>Click to place the points of a polyline; the right button clears</translation>
+    </message>
+    <message>
+        <source>Область</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Щелчками обвести область, правая кнопка очищает</source>
+        <translation>Click round a region; the right button clears</translation>
+    </message>
+    <message>
+        <source>Прямоугольная область</source>
+        <translation>Rectangle Region</translation>
+    </message>
+    <message>
+        <source>Протянуть рамку области</source>
+        <translation>Drag a frame round the region</translation>
+    </message>
+    <message>
+        <source>Без инструмента</source>
+        <translation>No Instrument</translation>
+    </message>
+    <message>
+        <source>Мышь не меняет карту</source>
+        <translation>The mouse does not change the map</translation>
+    </message>
+    <message>
+        <source>Привязка к объектам</source>
+        <translation>Snap to Objects</translation>
+    </message>
+    <message>
+        <source>Притягивать указатель к вершинам и сторонам ближних объектов</source>
+        <translation>Snap the pointer to vertices and edges of nearby objects</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Сохранить как…</source>
+        <translation>Save As…</translation>
+    </message>
+    <message>
+        <source>Записать карту: двоичный файл или текстовый формат (.txt)</source>
+        <translation>Write the map: a binary file or the text format (.txt)</translation>
+    </message>
+    <message>
+        <source>Инструменты</source>
+        <translation>Instruments</translation>
+    </message>
 </context>
 </TS>
