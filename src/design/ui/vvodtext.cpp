@@ -74,6 +74,9 @@ void TQelTextForm::VvodTextBuf(TKorvane* Map_)
   SizeFont->setValue(text.Size);
   Edit1->setText(AnsiToUnicode(text.Text));
   Updating = false;
+  // The user types the label at once: the text field has the focus, its old text selected.
+  Edit1->setFocus();
+  Edit1->selectAll();
   (void)ShowModal(*this);
 }
 

@@ -105,6 +105,20 @@ TEST_F(DialogTest, NewLabelPostsAtEveryKeystrokeAndUndoesInOneStep)
   EXPECT_FALSE(map.CanUndo());
 }
 
+TEST_F(DialogTest, TextDialogOpensWithTheTextFieldFocusedAndSelected)
+{
+  Access::add(map, testing::Text(40, 40, 0, "AB", 12));
+  map.EditObject(0);
+  TQelTextForm& form = map.QelTextForm();
+  ui.answerModal([&](QDialog&) {
+    EXPECT_EQ(form.focusWidget(), form.Edit1);
+    EXPECT_EQ(form.Edit1->selectedText(), QStringLiteral("AB"));
+    return mrOk;
+  });
+  map.TekText() = {40, 40, 0, 0, 12, "AB"};
+  form.VvodTextBuf(&map);
+}
+
 TEST_F(DialogTest, TextDialogShowsTheBufferAndWritesEveryChangeAtOnce)
 {
   Access::add(map, testing::Text(40, 40, 0, "AB", 12));
