@@ -837,8 +837,8 @@ class TKorvane : public TMyImage {
   //! that change it nothing for a locked object under mpLocked (the lock entry aside). The
   //! vertex commands act on the vertex of the press that opened the vertex menu.
   void ClickMenu(QObject* Sender);
-  //! The object menu as InitPopUpMenu last built it; none before the first.
-  [[nodiscard]] TPopupMenu* ObjectMenu() const;
+  //! The object menu as InitPopUpMenu last built it (first at construction).
+  [[nodiscard]] TPopupMenu& ObjectMenu() const;
   [[nodiscard]] TPopupMenu& CentreMenu();
   [[nodiscard]] TPopupMenu& VertexMenu();
 
@@ -992,7 +992,8 @@ class TKorvane : public TMyImage {
   //! The cursor of the middle-button scroll's direction.
   void middleScrollCursor();
   // The context menus (korvane_menu.cpp).
-  //! The centre and vertex menus, made at construction; Qt's own context menu off.
+  //! The centre and vertex menus and a first object menu, made at construction; Qt's own
+  //! context menu off.
   void createMenus();
   //! The object menu prepared for the buffered object and shown at client pixel Px; the
   //! centre and vertex menus shown there.

@@ -23,6 +23,7 @@ void TKorvane::createMenus()
   m.click = click;
   m.centreMenu = BuildCentreMenu(click);
   m.vertexMenu = BuildVertexMenu(click);
+  InitPopUpMenu();
   // The host's menu appears only inside the object menu: Qt shows no context menu over the
   // map, nor passes the request on to the widgets around it.
   setContextMenuPolicy(Qt::PreventContextMenu);
@@ -35,7 +36,10 @@ TPopupMenu* TKorvane::PopupMenu() const { return d->menus.popupMenu; }
 
 void TKorvane::SetPopupMenu(TPopupMenu* Value) { d->menus.popupMenu = Value; }
 
-void TKorvane::SetPopUpMenuFlag(const QString& Name, bool Value) { (void)d->menus.table.SetPopUpMenuFlag(Name, Value); }
+void TKorvane::SetPopUpMenuFlag(const QString& Name, bool Value)
+{
+  (void)d->menus.table.SetPopUpMenuFlag(Name, Value);
+}
 
 void TKorvane::InitPopUpMenu()
 {
@@ -51,7 +55,7 @@ void TKorvane::AppendMenu()
   AppendHostItems(*m.objectMenu, m.popupMenu, m.click, m.hostCommands);
 }
 
-TPopupMenu* TKorvane::ObjectMenu() const { return d->menus.objectMenu.get(); }
+TPopupMenu& TKorvane::ObjectMenu() const { return *d->menus.objectMenu; }
 
 TPopupMenu& TKorvane::CentreMenu() { return *d->menus.centreMenu; }
 
@@ -211,10 +215,9 @@ void TKorvane::menuDeletePixel()
     return;
   }
   const TRect r = menuBufferRect();
-  const PixelDeletion plan =
-      menuBufferLockRefuses()
-          ? PixelDeletion{}
-          : PlanDeletePixel(e.TekObject.Tag, e.TekObject.vertexCount(), d->instruments.tools->pick.vertexIndex());
+  const PixelDeletion plan = menuBufferLockRefuses() ? PixelDeletion{}
+                                                     : PlanDeletePixel(e.TekObject.Tag, e.TekObject.vertexCount(),
+                                                                       d->instruments.tools->pick.vertexIndex());
   switch (plan.kind) {
     case PixelDeletion::Kind::Nothing:
       break;

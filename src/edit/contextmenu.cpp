@@ -109,10 +109,7 @@ std::unique_ptr<TPopupMenu> BuildVertexMenu(const TNotifyEvent& Click)
 
 // ---- vertex edits ------------------------------------------------------------------------------
 
-bool VertexMenuEdits(Byte Tag)
-{
-  return Tag == okPolygon || Tag == okLine || Tag == okPixel || Tag == okBezier;
-}
+bool VertexMenuEdits(Byte Tag) { return Tag == okPolygon || Tag == okLine || Tag == okPixel || Tag == okBezier; }
 
 PixelDeletion PlanDeletePixel(Byte Tag, Integer Count, Integer V)
 {

@@ -47,8 +47,14 @@ std::vector<Integer> kodes(const TKorvane& map)
 const QString kLock = u"Запрет редактирования"_s;
 const QString kUngroup = u"Разгруппировать"_s;
 const QString kGroup = u"Группировать"_s;
-const QStringList kPlainMenu{kLock,         u"-"_s, u"Копировать объект"_s, u"Удалить объект"_s, u"-"_s,
-                             u"На передний план"_s, u"На задний план"_s, u"-"_s,
+const QStringList kPlainMenu{kLock,
+                             u"-"_s,
+                             u"Копировать объект"_s,
+                             u"Удалить объект"_s,
+                             u"-"_s,
+                             u"На передний план"_s,
+                             u"На задний план"_s,
+                             u"-"_s,
                              u"Реинициализировать локальный центр объекта"_s};
 
 class ContextMenuTest : public ::testing::Test {
@@ -93,6 +99,17 @@ class ContextMenuTest : public ::testing::Test {
 };
 
 // ---- what the object menu shows -------------------------------------------------------------
+
+TEST_F(ContextMenuTest, ConstructionBuildsTheObjectMenuAndTheFixedMenus)
+{
+  QStringList captions;
+  for (Integer i = 0; i < map.ObjectMenu().Items().Count(); ++i)
+    captions << map.ObjectMenu().Items().Items(i).Caption();
+  EXPECT_EQ(captions, kPlainMenu);
+  EXPECT_EQ(map.CentreMenu().Items().Count(), 1);
+  EXPECT_EQ(map.VertexMenu().Items().Count(), 2);
+  EXPECT_EQ(map.PopupMenu(), nullptr);
+}
 
 TEST_F(ContextMenuTest, UnlockedPolygonShowsTheCommandsInOrderUnchecked)
 {
@@ -173,9 +190,9 @@ TEST_F(ContextMenuTest, HostItemsFollowASeparatorAndCallTheHostWithTheMap)
   ui.answerPopupByName(u"_QelMapPopUp1"_s);
   mouse.rightClick({130, 130});
   ASSERT_EQ(ui.popups().size(), 1u);
-  QStringList names{u"qelMapMenuLock"_s, u"qelMapMenuLine1"_s, u"CloneObject"_s, u"DeleteObject"_s,
-                    u"qelMapMenuLine2"_s, u"ToFront"_s, u"ToBack"_s, u"qelMapMenuLine3"_s, u"ReinitCentre1"_s,
-                    u"_QelMapPopUp"_s, u"_QelMapPopUp0"_s, u"_QelMapPopUp1"_s};
+  QStringList names{u"qelMapMenuLock"_s,  u"qelMapMenuLine1"_s, u"CloneObject"_s,   u"DeleteObject"_s,
+                    u"qelMapMenuLine2"_s, u"ToFront"_s,         u"ToBack"_s,        u"qelMapMenuLine3"_s,
+                    u"ReinitCentre1"_s,   u"_QelMapPopUp"_s,    u"_QelMapPopUp0"_s, u"_QelMapPopUp1"_s};
   EXPECT_EQ(lastPopup().names, names);
   EXPECT_EQ(lastPopup().captions.mid(9), (QStringList{u"-"_s, u"Свойства объекта…"_s, u"Найти по адресу…"_s}));
   EXPECT_EQ(second, 1);
@@ -215,8 +232,7 @@ TEST_F(ContextMenuTest, HostHandlerMayRebuildTheMenuWhileItRuns)
   ui.answerPopupByName(u"_QelMapPopUp0"_s);
   mouse.rightClick({130, 130});
   EXPECT_EQ(calls, 1);
-  ASSERT_NE(map.ObjectMenu(), nullptr);
-  EXPECT_NE(map.ObjectMenu()->Items().findByName(u"_QelMapPopUp0"_s), nullptr);
+  EXPECT_NE(map.ObjectMenu().Items().findByName(u"_QelMapPopUp0"_s), nullptr);
 }
 
 // ---- the vertex menu --------------------------------------------------------------------------
@@ -302,8 +318,9 @@ TEST_F(ContextMenuTest, VertexCommandsWithoutTheirPressOrOnALockChangeNothing)
   EXPECT_EQ(object(0).vertexCount(), 3);
   // An empty buffer: no command does anything, none fails.
   map.MapClear();
-  for (const QString& name : {kMenuLock, kMenuGroup, kMenuUnGroup, kMenuCloneObject, kMenuDeleteObject, kMenuToFront,
-                              kMenuToBack, kMenuReinitCentre, kMenuReinitCentre1, kMenuInsertPixel, kMenuDeletePixel}) {
+  for (const QString& name :
+       {kMenuLock, kMenuGroup, kMenuUnGroup, kMenuCloneObject, kMenuDeleteObject, kMenuToFront, kMenuToBack,
+        kMenuReinitCentre, kMenuReinitCentre1, kMenuInsertPixel, kMenuDeletePixel}) {
     TMenuItem item(u"x"_s, name);
     map.ClickMenu(&item);
   }
@@ -384,7 +401,7 @@ TEST_F(ContextMenuTest, LockTogglesOneObjectOrEverySelectedOne)
   mouse.rightClick({30, 30});
   EXPECT_TRUE(object(0).Lock);
   EXPECT_TRUE(map.TekObject().Lock);
-  EXPECT_TRUE(map.ObjectMenu()->Items().findByName(kMenuLock)->Checked());
+  EXPECT_TRUE(map.ObjectMenu().Items().findByName(kMenuLock)->Checked());
 
   // Three selected, the buffered one locked: all become unlocked.
   for (TQelMapPoint p : P{{30, 30}, {80, 30}, {130, 30}})

@@ -136,10 +136,11 @@ TEST(HostItemsTest, SeparatorAndNumberedCopiesRoutedThroughTheTable)
   auto menu = table.buildMenu({});
   HostCommandTable commands{{u"stale"_s, {}}};
   QStringList clicked;
-  AppendHostItems(*menu, &host, [&](QObject* s) { clicked << s->objectName(); }, commands);
+  AppendHostItems(
+      *menu, &host, [&](QObject* s) { clicked << s->objectName(); }, commands);
 
-  EXPECT_EQ(shownNames(*menu), (QStringList{u"qelMapMenuLock"_s, u"_QelMapPopUp"_s, u"_QelMapPopUp0"_s,
-                                            u"_QelMapPopUp1"_s}));
+  EXPECT_EQ(shownNames(*menu),
+            (QStringList{u"qelMapMenuLock"_s, u"_QelMapPopUp"_s, u"_QelMapPopUp0"_s, u"_QelMapPopUp1"_s}));
   EXPECT_TRUE(menu->Items().Items(1).IsLine());
   EXPECT_FALSE(menu->Items().Items(1).OnClick);
   EXPECT_EQ(menu->Items().Items(3).Caption(), u"Найти"_s);
@@ -215,7 +216,8 @@ TEST(PlanDeletePixelTest, BezierNodeLeavesTheOtherNodesWithTheirControlPoints)
   ApplyPixelDeletion(tail, PlanDeletePixel(okBezier, tail.vertexCount(), 6), false);
   EXPECT_EQ(verticesOf(tail), (P{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
 
-  TQELMapObjectMem locked = testing::Bezier(Vertices{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}).Lock();
+  TQELMapObjectMem locked =
+      testing::Bezier(Vertices{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}).Lock();
   ApplyPixelDeletion(locked, PlanDeletePixel(okBezier, 7, 3), true);
   EXPECT_EQ(locked.vertexCount(), 7);
 }
