@@ -829,8 +829,9 @@ class TKorvane : public TMyImage {
   void SetPopUpMenuFlag(const QString& Name, bool Value);
   //! Builds the object menu anew from the entries of the command table that are shown.
   void InitPopUpMenu();
-  //! InitPopUpMenu, then a separator named "_QelMapPopUp" and a copy of every item of the
-  //! host's PopupMenu, the table that routes them to the host's handlers rebuilt.
+  //! InitPopUpMenu, then a separator named "_QelMapPopUp" and a copy of every top-level item
+  //! of the host's PopupMenu (caption, visibility, enabled state, check mark), the table
+  //! that routes them to the host's handlers rebuilt.
   void AppendMenu();
   //! The handler of every item of the three menus, by the item's name (Sender). Commands
   //! on the buffered object do nothing when the buffer holds no stored object, and those

@@ -79,7 +79,11 @@ void AppendHostItems(TPopupMenu& Menu, const TPopupMenu* Host, const TNotifyEven
   for (Integer i = 0; i < items.Count(); ++i) {
     const TMenuItem& item = items.Items(i);
     const QString name = kHostItemPrefix + QString::number(i);
-    Menu.Items().addItem(item.Caption(), name, Click);
+    TMenuItem& copy = Menu.Items().addItem(item.Caption(), name, Click);
+    // A host item the host hides, disables or checks looks and behaves so in the copy.
+    copy.SetVisible(item.Visible());
+    copy.SetEnabled(item.Enabled());
+    copy.SetChecked(item.Checked());
     Table.push_back({name, item.OnClick});
   }
 }

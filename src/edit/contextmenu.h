@@ -85,8 +85,8 @@ using HostCommandTable = std::vector<tQelMapMenu>;
 
 //! Empties Table; appends to Menu a separator named "_QelMapPopUp" without a handler and,
 //! for every item i of Host (none: no items), an item with the same caption named
-//! "_QelMapPopUp" followed by i, with Click as its handler; Table gets {that name, the host
-//! item's OnClick} for each.
+//! "_QelMapPopUp" followed by i, with Click as its handler and the host item's visibility,
+//! enabled state and check mark; Table gets {that name, the host item's OnClick} for each.
 void AppendHostItems(TPopupMenu& Menu, const TPopupMenu* Host, const TNotifyEvent& Click, HostCommandTable& Table);
 
 //! The entry named Name, none when there is no such entry.

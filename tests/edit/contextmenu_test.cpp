@@ -157,6 +157,17 @@ TEST(HostItemsTest, SeparatorAndNumberedCopiesRoutedThroughTheTable)
   EXPECT_EQ(first, 0);
   EXPECT_EQ(sender, &map);
 
+  // What the host hid, disabled or checked stays so; the numbering counts every item.
+  host.Items().Items(0).SetEnabled(false);
+  host.Items().Items(1).SetVisible(false);
+  host.Items().addItem(u"Слой"_s, u"layer"_s).SetChecked(true);
+  auto again = table.buildMenu({});
+  AppendHostItems(*again, &host, {}, commands);
+  EXPECT_FALSE(again->Items().findByName(u"_QelMapPopUp0"_s)->Enabled());
+  EXPECT_FALSE(again->Items().findByName(u"_QelMapPopUp1"_s)->Visible());
+  EXPECT_TRUE(again->Items().findByName(u"_QelMapPopUp2"_s)->Checked());
+  EXPECT_EQ(commands.size(), 3u);
+
   // Without a host menu only the separator comes, and the table is empty.
   auto bare = table.buildMenu({});
   AppendHostItems(*bare, nullptr, {}, commands);
