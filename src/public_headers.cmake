@@ -33,6 +33,7 @@ set(KORVANE_PUBLIC_HEADERS
   platform/graphics.h
   platform/keys.h
   platform/mapcursors.h
+  platform/menus.h
   platform/rtl.h
   platform/spinedit.h
   platform/streams.h

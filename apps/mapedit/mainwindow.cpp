@@ -49,6 +49,7 @@
 #include "platform/ansistring.h"
 #include "platform/dialogs.h"
 #include "platform/keys.h"
+#include "platform/menus.h"
 #include "view/paintpipeline.h"
 #include "output/printdevice.h"
 #include "view/raster/hugebitmap.h"
@@ -188,6 +189,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
   resize(1100, 800);
   setupNavigation();
   setupLookup();
+  buildMapPopup();
   restoreWindow();
   TranslateWidgets(this);
   viewChanged();
@@ -733,6 +735,26 @@ void MainWindow::buildPropertyPanelAndIconEditor()
     TFormIconEdit editor(this);
     (void)ShowModal(editor);
   });
+}
+
+void MainWindow::buildMapPopup()
+{
+  // The map shows these after its own commands when an object is right-clicked, and calls
+  // them with itself as Sender; the object stays in its edit buffer.
+  mapPopup_ = new TPopupMenu(this);
+  mapPopup_->SetName(QStringLiteral("mapPopup"));
+  mapPopup_->Items().addItem(QCoreApplication::translate("mapedit", "Свойства объекта…"),
+                             QStringLiteral("mapPopupProperties"), [this](QObject*) {
+                               propertyDock_->show();
+                               propertyDock_->raise();
+                             });
+  mapPopup_->Items().addItem(QCoreApplication::translate("mapedit", "Сведения об объекте"),
+                             QStringLiteral("mapPopupIdentify"), [this](QObject*) {
+                               identify(map_->TekObjectActive() ? map_->NomerEdit() : -1);
+                               identifyDock_->show();
+                               identifyDock_->raise();
+                             });
+  map_->SetPopupMenu(mapPopup_);
 }
 
 }  // namespace korvane

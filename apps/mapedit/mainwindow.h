@@ -25,6 +25,7 @@ class QSettings;
 namespace korvane {
 
 class TKorvane;
+class TPopupMenu;
 struct MapFileContent;
 class TQelHugeBitmap;
 class TSmallPreView;
@@ -126,6 +127,9 @@ class MainWindow final : public QMainWindow {
   void buildEditMenu();
   //! The property frame as a dock and Tools > Icon library editor.
   void buildPropertyPanelAndIconEditor();
+  //! The map's own popup menu, whose items the map appends to its object menu: the
+  //! property panel and the identify panel for the object under the right press.
+  void buildMapPopup();
   //! File > Print…, Print preview and Export (WMF, SVG, PDF, PNG) in front of `before`.
   void addOutputActions(QMenu* file, QAction* before);
   void openFromDialog();
@@ -171,6 +175,7 @@ class MainWindow final : public QMainWindow {
   QLabel* ratioLabel_ = nullptr;
   bool antialias_ = false;
   QMenu* recentMenu_ = nullptr;
+  TPopupMenu* mapPopup_ = nullptr;
 };
 
 }  // namespace korvane

@@ -30,4 +30,5 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
+#include "platform/menus.h"
 #include "platform/streams.h"

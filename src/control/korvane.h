@@ -32,6 +32,8 @@
 //   korvane_property.cpp   the linked object property frame
 //   korvane_instruments.cpp  instruments and mouse interaction: the mouse handlers, the
 //                          pointer and gesture state, snapping
+//   korvane_menu.cpp       the context menus: the object menu with the host's items, the
+//                          centre and vertex menus, their commands
 //
 //   auto* map = new TKorvane(form);
 //   map->OnAfterFind = [](QObject*, bool found) { ... };
@@ -59,6 +61,8 @@
 #include "view/myimage.h"
 #include "output/printersettings.h"
 
+class QContextMenuEvent;
+
 namespace korvane {
 
 class MapView;
@@ -67,6 +71,8 @@ class TQelMapPrint;
 struct PrintState;
 class StreetDirectory;
 class TBitmap;
+class TMenuItem;
+class TPopupMenu;
 class TQelHugeBitmap;
 class TQelIcon;
 class TSmallPreView;
@@ -806,6 +812,37 @@ class TKorvane : public TMyImage {
   //! Where the marker stands; false while no snap is shown.
   [[nodiscard]] bool SnapMarker(TQelMapPoint& At) const;
 
+  // ---- context menu (korvane_menu.cpp) --------------------------------------------------------
+  // A right press of iPick (with mpEdit) opens a menu at the pointer: over the rotation
+  // centre the centre menu, over a vertex handle the vertex menu, over an object the object
+  // menu. The object menu is built afresh at each opening from the command table, whose
+  // entries 1 .. 10 follow the object and the selection: a locked object shows only the
+  // lock entry (checked), an unlocked group "Разгруппировать", two or more selected objects
+  // "Группировать". The items of the host's PopupMenu follow a separator, named
+  // "_QelMapPopUp0", "_QelMapPopUp1" ..., and call the host items' handlers with the map as
+  // Sender. Qt never shows the host's menu over the map by itself.
+  //! The host's popup menu (not owned; forgotten when it is destroyed), or none.
+  [[nodiscard]] TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* Value);
+  //! Shows or hides the command table's entry named Name (letter case ignored); an unknown
+  //! name changes nothing. Only the lock entry keeps the value past the next opening.
+  void SetPopUpMenuFlag(const QString& Name, bool Value);
+  //! Builds the object menu anew from the entries of the command table that are shown.
+  void InitPopUpMenu();
+  //! InitPopUpMenu, then a separator named "_QelMapPopUp" and a copy of every top-level item
+  //! of the host's PopupMenu (caption, visibility, enabled state, check mark), the table
+  //! that routes them to the host's handlers rebuilt.
+  void AppendMenu();
+  //! The handler of every item of the three menus, by the item's name (Sender). Commands
+  //! on the buffered object do nothing when the buffer holds no stored object, and those
+  //! that change it nothing for a locked object under mpLocked (the lock entry aside). The
+  //! vertex commands act on the vertex of the press that opened the vertex menu.
+  void ClickMenu(QObject* Sender);
+  //! The object menu as InitPopUpMenu last built it (first at construction).
+  [[nodiscard]] TPopupMenu& ObjectMenu() const;
+  [[nodiscard]] TPopupMenu& CentreMenu();
+  [[nodiscard]] TPopupMenu& VertexMenu();
+
   // ---- property frame (korvane_property.cpp) ---------------------------------------------------
   //! The frame that shows and edits the current object, or none (not owned).
   [[nodiscard]] TKorvaneProperty* KorvaneProperty() const;
@@ -873,6 +910,10 @@ class TKorvane : public TMyImage {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+
+ protected:
+  //! Accepted and left alone: menus open from the right press (korvane_menu.cpp).
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   class InstrumentPort;  // the instruments' view of the control (korvane_instruments.cpp)
@@ -951,6 +992,23 @@ class TKorvane : public TMyImage {
   void handleCursor();
   //! The cursor of the middle-button scroll's direction.
   void middleScrollCursor();
+  // The context menus (korvane_menu.cpp).
+  //! The centre and vertex menus and a first object menu, made at construction; Qt's own
+  //! context menu off.
+  void createMenus();
+  //! The object menu prepared for the buffered object and shown at client pixel Px; the
+  //! centre and vertex menus shown there.
+  void openObjectMenu(TPoint Px);
+  void openCentreMenu(TPoint Px);
+  void openVertexMenu(TPoint Px);
+  [[nodiscard]] bool menuBufferHoldsStored() const;
+  [[nodiscard]] bool menuBufferLockRefuses() const;
+  [[nodiscard]] TRect menuBufferRect();
+  //! The tail of the vertex commands: the vertex forgotten, the button up, R redrawn.
+  void menuVertexDone(const TRect& R);
+  void menuDeletePixel();
+  void menuInsertPixel();
+  void menuLock(TMenuItem* Item);
   //! The square the snap marker covers, in client pixels.
   [[nodiscard]] TRect snapMarkerRect() const;
   void paintSnapMarker();

@@ -54,6 +54,8 @@ TKorvane::TKorvane(QWidget* Owner) : TMyImage(Owner), d(std::make_unique<Parts>(
 
   // The text label and note dialogs, owned by the map.
   createDialogs();
+  // The centre and vertex menus; the object menu is built at each opening.
+  createMenus();
   // The instruments' state machines and the adapter they ask.
   createInstruments();
 

@@ -154,10 +154,9 @@ class TKorvane::InstrumentPort final : public InstrumentHost {
     if (map_.OnRegion)
       map_.OnRegion(&map_, map_.SelectedObjects());
   }
-  // The context menus come with the menu model; a right press on a handle shows nothing yet.
-  void showCentreMenu(TPoint) override {}
-  void showVertexMenu(TPoint) override {}
-  void showObjectMenu(TPoint) override {}
+  void showCentreMenu(TPoint px) override { map_.openCentreMenu(px); }
+  void showVertexMenu(TPoint px) override { map_.openVertexMenu(px); }
+  void showObjectMenu(TPoint px) override { map_.openObjectMenu(px); }
   std::vector<TQelMapPoint>& measurePoints() override { return map_.MeasurePoints(); }
   std::vector<TQelMapPoint>& regionPoints() override { return map_.RegionPoints(); }
   void measure() override { map_.Measure(); }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "edit/contextmenu.h"
 #include "edit/editbuffer.h"
 #include "edit/handles.h"
 #include "edit/scrolling.h"
@@ -153,6 +154,18 @@ struct InstrumentState {
   [[nodiscard]] PointerEvent event() const { return {pixel, map, button, shift, pressed}; }
 };
 
+//! The context menus: the object menu's command table and the menu last built from it, the
+//! host's menu with the table of its copied items, the centre and vertex menus.
+struct ContextMenuState {
+  ObjectMenuTable table;
+  TNotifyEvent click;                       //!< ClickMenu, the handler of every item
+  std::unique_ptr<TPopupMenu> objectMenu;   //!< rebuilt by InitPopUpMenu
+  HostCommandTable hostCommands;            //!< rebuilt by AppendMenu
+  QPointer<TPopupMenu> popupMenu;           //!< the host's PopupMenu, not owned
+  std::unique_ptr<TPopupMenu> centreMenu;
+  std::unique_ptr<TPopupMenu> vertexMenu;
+};
+
 struct TKorvane::Parts {
   // Options and what the control owns beside them.
   tQelMapOptions options;
@@ -213,6 +226,9 @@ struct TKorvane::Parts {
   // parent, freed with the parts (before the widget would delete them as children).
   std::unique_ptr<TQelTextForm> textForm;
   std::unique_ptr<TQelZametForm> zametForm;
+
+  // The context menus, made after the dialogs.
+  ContextMenuState menus;
 
   // The instruments and the pointer and gesture state of the mouse handlers.
   InstrumentState instruments;

@@ -413,10 +413,14 @@ std::optional<FontChoice> ScriptedModalUi::chooseFont(const FontChoice& initial)
 
 TMenuItem* ScriptedModalUi::popup(TPopupMenu& menu, QPoint screenPos)
 {
-  PopupShown shown{screenPos, {}};
+  PopupShown shown;
+  shown.pos = screenPos;
   for (Integer i = 0; i < menu.Items().Count(); ++i)
-    if (menu.Items().Items(i).Visible())
-      shown.captions << menu.Items().Items(i).Caption();
+    if (const TMenuItem& item = menu.Items().Items(i); item.Visible()) {
+      shown.captions << item.Caption();
+      shown.names << item.Name();
+      shown.checked.push_back(item.Checked());
+    }
   popups_.push_back(std::move(shown));
   const std::optional<PopupPick> pick = takeNext(popupAnswers_);
   return pick ? (*pick)(menu) : nullptr;

@@ -211,10 +211,13 @@ class QtModalUi final : public ModalUi {
 //! with mrCancel.
 class ScriptedModalUi final : public ModalUi {
  public:
-  //! A popup as it was shown: the screen point and the captions of its visible top-level items.
+  //! A popup as it was shown: the screen point and, for its visible top-level items, their
+  //! captions, names and check marks.
   struct PopupShown {
     QPoint pos;
     QStringList captions;
+    QStringList names;
+    std::vector<bool> checked;
   };
   using ModalScript = std::function<TModalResult(QDialog&)>;
 

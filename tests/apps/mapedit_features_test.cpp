@@ -213,6 +213,27 @@ TEST_F(MapeditFeaturesTest, IdentifyPanelShowsTheClickedObject)
   EXPECT_EQ(field("identifyText"), QStringLiteral("Ключи у сторожа"));
 }
 
+TEST_F(MapeditFeaturesTest, MapMenuOffersThePropertyAndIdentifyPanelsAfterItsOwnCommands)
+{
+  ScriptedModalUi ui;
+  const ScopedModalUi use(ui);
+  window_->identify(-1);
+  window_->propertyDock().hide();
+  ui.answerPopupByName(QStringLiteral("_QelMapPopUp1"));
+  QTest::mouseClick(&map(), Qt::RightButton, {}, screenOf(1200, 1150));
+  ASSERT_EQ(ui.popups().size(), 1u);
+  const QStringList captions = ui.popups().back().captions;
+  ASSERT_GE(captions.size(), 3);
+  EXPECT_EQ(captions.mid(captions.size() - 3),
+            (QStringList{QStringLiteral("-"), QStringLiteral("Свойства объекта…"), QStringLiteral("Сведения об объекте")}));
+  EXPECT_EQ(field("identifyCode"), QStringLiteral("41"));
+
+  ui.answerPopupByName(QStringLiteral("_QelMapPopUp0"));
+  QTest::mouseClick(&map(), Qt::RightButton, {}, screenOf(2100, 1100));
+  EXPECT_TRUE(window_->propertyDock().isVisible());
+  EXPECT_EQ(map().NomerEdit(), 1);
+}
+
 TEST_F(MapeditFeaturesTest, AddressSearchExactNearestAndCompletion)
 {
   // Exact, in any case, by the first or the second address; the find is centred.

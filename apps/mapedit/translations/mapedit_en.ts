@@ -290,6 +290,10 @@
         <translation>Object Information</translation>
     </message>
     <message>
+        <source>Свойства объекта…</source>
+        <translation>Object Properties…</translation>
+    </message>
+    <message>
         <source>щёлкните по объекту</source>
         <translation>click an object</translation>
     </message>

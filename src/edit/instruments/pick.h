@@ -33,6 +33,12 @@ class PickInstrument final : public Instrument {
   //! The kind of drag running (the first that applies, as the move checks them).
   [[nodiscard]] Drag drag() const;
   [[nodiscard]] Integer vertexIndex() const { return vertexIndex_; }
+  //! VertexIndex := -1 and VertexDrag := False: the vertex a menu command edited is done.
+  void forgetVertex()
+  {
+    vertexIndex_ = -1;
+    vertexDrag_ = false;
+  }
   [[nodiscard]] Integer resizeHandle() const { return resizeHandle_; }
   [[nodiscard]] bool axisLockX() const { return axisLockX_; }
   [[nodiscard]] bool axisLockY() const { return axisLockY_; }
