@@ -164,6 +164,7 @@ Integer TKorvane::LocateObject(Single X, Single Y)
   else
     d->edit.TekObjectActive = false;
   AfterLocate(taken >= 0);
+  propertyFrameReload();
   return taken;
 }
 

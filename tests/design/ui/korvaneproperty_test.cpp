@@ -86,6 +86,20 @@ TEST_F(FrameTest, PolygonShowsItsAttributesAndAddress)
   EXPECT_EQ(map.Objects()[0].Ploskost, -16);
 }
 
+TEST_F(FrameTest, LocatingAnObjectReloadsTheFrame)
+{
+  MapBuilder m;
+  m.Add(Box(10, 10, 60, 60).Kode(41)).Add(Box(100, 10, 150, 60).Kode(42));
+  load(m, 0);
+  ASSERT_EQ(frame.ID->text(), QStringLiteral("41"));
+  map.SetXWind(0);
+  map.SetYWind(0);
+  map.SetScale(100);
+  // LocateObject is what the pick instrument's press calls.
+  ASSERT_EQ(map.LocateObject(120, 30), 1);
+  EXPECT_EQ(frame.ID->text(), QStringLiteral("42"));
+}
+
 TEST_F(FrameTest, TextLabelShowsItsPage)
 {
   MapBuilder m;
