@@ -797,6 +797,86 @@ int runSuite(long objects, const QString& mapPath)
   const double perQuery = std::max<std::size_t>(1, queries.size());
   result("adres", objects, adres, adresBase, perQuery, perQuery);
 
+  // ---- dragging a building -------------------------------------------------------------------
+  // A pick press on a building in the middle of a street-level window, 100 drag moves and the
+  // release, through the mouse handlers as the GUI calls them (the index on, no edge zones);
+  // each move moves the building, posts it and rebuilds only its old and new rectangles. The
+  // release and an undo that puts the building back run untimed between repetitions. The
+  // baseline is one full rebuild of the same view.
+  if (wanted("drag")) {
+    map.SetUseIndex(true);
+    const bool noScroll = map.Options().mpNoScroll();
+    map.Options().SetmpNoScroll(true);
+    map.SetInstrument(iPick);
+    Integer target = -1;
+    Integer px = kClientWidth / 2, py = kClientHeight / 2;
+    for (Integer i = list.Count() / 2; i < list.Count() && target < 0; ++i) {
+      const TQELMapObjectMem& o = list[i];
+      if (o.Tag != okPolygon || !o.AdresData)
+        continue;
+      const Single bx = (o.X + o.X2) / 2, by = (o.Y + o.Y2) / 2;
+      if (map.LocateObject(bx, by) != i)
+        continue;  // tested before the view moves there: each move rebuilds the picture
+      map.ViewXY(bx, by, kStreetScale);
+      Single sx = bx, sy = by;
+      map.TransKoordToMapObjectToEkran(sx, sy);
+      px = Integer(std::lround(sx));
+      py = Integer(std::lround(sy));
+      Single mx = Single(px), my = Single(py);
+      map.TransKoordToMap(mx, my);
+      if (map.LocateObject(mx, my) == i)  // the building is the topmost object under the press
+        target = i;
+    }
+    if (target >= 0) {
+      map.SetRedrawNeeded(true);
+      map.Risovan();
+      constexpr int kMoves = 100;
+      bool pressed = false;
+      const auto release = [&] {
+        if (!pressed)
+          return;
+        map.MouseUp(TMouseButton::mbLeft, 0, px + 4, py);
+        map.Undo();  // the building back at its place, the picture rebuilt
+        pressed = false;
+      };
+      const auto gesture = [&] {
+        return measure(
+            [&] {
+              // Out 50 pixels and back, every move past the 3-pixel threshold.
+              for (int i = 1; i <= kMoves; ++i)
+                map.MouseMove(ssLeft, px + 4 + (i <= kMoves / 2 ? i : kMoves - i), py);
+            },
+            [&] {
+              release();
+              map.MouseDown(TMouseButton::mbLeft, ssLeft, px, py);
+              pressed = true;
+            });
+      };
+      const Timing drag = gesture();
+      const bool dragged = map.NomerEdit() == target && map.UndoCount() > 0;
+      release();
+      // The same without the guide-line overlay, which every window copy draws again.
+      const bool guides = map.Options().mpGuideLines();
+      map.Options().SetmpGuideLines(false);
+      const Timing bare = gesture();
+      release();
+      map.Options().SetmpGuideLines(guides);
+      const Timing full = measure([&] {
+        map.SetRedrawNeeded(true);
+        map.Risovan();
+      });
+      result("drag", objects, drag, full, kMoves, 1);
+      result("drag_noguides", objects, bare, full, kMoves, 1);
+      std::printf("INFO %ld: the drag moves building %d (%s) at Scale %d, pressed at pixel (%d, %d)\n", objects,
+                  target, dragged ? "moved, one undo step" : "NOT MOVED", kStreetScale, px, py);
+    } else {
+      std::printf("INFO %ld: no building lies topmost under its own centre: no drag row\n", objects);
+    }
+    map.Options().SetmpNoScroll(noScroll);
+    map.SelectedObjects().clear();
+    map.SetSelectedObject(false);
+  }
+
   // ---- editing ------------------------------------------------------------------------------
   // Posting one edited building with the index on: the index entries of that one object
   // move, nothing is re-indexed. The baseline recomputes the box of a copy and stores it.

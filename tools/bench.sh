@@ -68,7 +68,7 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window region adres", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window region adres drag drag_noguides", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
@@ -79,6 +79,8 @@ END {
   label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
   label["window"] = "city window vs R*-tree"
   label["region"] = "region, 300 vertices"
+  label["drag"] = "drag move (pick)"
+  label["drag_noguides"] = "  without guide lines"
   printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
   line = sprintf("%-24s", "")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %-29s", commas(size[j]) " objects")
@@ -119,6 +121,8 @@ END {
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
   print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"
   print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window)."
+  print "A drag move (a pick press on a building, 100 moves, the release) is timed per move beside one full"
+  print "rebuild (Risovan) of the same street-level view: a ratio far below 1 shows the partial repaint."
   print "Memory, in a fresh process per size: VmRSS after loading"
   print "into the empty map; VmHWM after that load, after the timed reloads (old and new map together),"
   print "and at the end (text import included)."

@@ -1,5 +1,6 @@
-// MainWindow's navigation: panning with a drag (the middle button, or the left one on empty
-// map in the pick instrument), zooming in with a double click about the pointer, the "1:N"
+// MainWindow's navigation: panning with a left drag on empty map in the pick instrument (the
+// middle button is the map's own scroll toward the pointer), zooming in with a double click
+// about the pointer, the "1:N"
 // display with the scale bar, and the pointer's coordinates kept current after every view
 // change (zoom, keys, scroll bars), not only when the mouse moves.
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ void MainWindow::setupNavigation()
         zoomInAt(x, y);
       return;
     }
-    bool pan = button == TMouseButton::mbMiddle;
+    bool pan = false;
     if (button == TMouseButton::mbLeft && map_->Instrument() == iPick) {
       const int index = objectAt(x, y);
       identify(index);

@@ -982,8 +982,13 @@ class TKorvane : public TMyImage {
   void createInstruments();
   //! The pointer state from a mouse event, in pixels and map units.
   void storePointer(TShiftState Shift, Integer X, Integer Y);
-  //! The middle-button scroll loop, run from the middle press until its release.
-  void startMiddleScroll();
+  //! The middle-button scroll loop, run from the middle press until its release (or until
+  //! the release can no longer come). When the control is destroyed while it runs, it
+  //! returns touching nothing: nothing may follow it in the press handler.
+  void runMiddleScroll();
+  //! MiddleScroll on or off, with the marker and the cursors that follow it; off restores
+  //! the instrument's cursor and repaints.
+  void setMiddleScroll(bool On);
   //! The edge scroll of a left or right press; true when it scrolled or one is running.
   bool edgeScrollOnPress();
   //! The pointer is in an edge-scroll zone (the cursor shows it); true stops the move.

@@ -132,10 +132,12 @@ bool TKorvane::Scrolling()
   // What the loop asks of the control; a local class has the member function's access.
   class Host final : public EdgeScrollHost {
    public:
-    explicit Host(TKorvane& map) : map_(map) {}
+    explicit Host(TKorvane& map) : map_(map), watch_(map, map.d->instruments.button) {}
     void scrollStep(Integer Direction, Integer Pixels) override { map_.ScrollingWork(Direction, Pixels); }
     void repaintWindow() override { map_.Repaint(); }
     void pumpEvents() override { ProcessMessages(); }
+    bool gone() const override { return watch_.gone(); }
+    bool pointerLost() const override { return watch_.lost(); }
     void trackPointer() override
     {
       const TPoint p = map_.d->gesture.pointer;
@@ -147,9 +149,14 @@ bool TKorvane::Scrolling()
 
    private:
     TKorvane& map_;
+    ScrollLoopWatch watch_;
   } host(*this);
   const tQelMapOptions& o = d->options;
-  return RunEdgeScroll(d->scrolling, host, o.StepScroll(), o.DelayScroll());
+  ScrollLoopEnd end = ScrollLoopEnd::Done;
+  const bool stepped = RunEdgeScroll(d->scrolling, host, o.StepScroll(), o.DelayScroll(), &end);
+  if (end == ScrollLoopEnd::Lost)
+    d->instruments.pressed = false;  // the release that ends the loop never came
+  return stepped;
 }
 
 void TKorvane::ScrollingWork(Integer Direction, Integer Pixels)

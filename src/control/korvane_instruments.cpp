@@ -12,6 +12,7 @@
 #include "edit/instruments/snap.h"
 #include "icons/qelicon.h"
 #include "icons/qeliconlist.h"
+#include "platform/timers.h"
 #include "platform/mapcursors.h"
 
 namespace korvane {
@@ -182,13 +183,67 @@ class TKorvane::InstrumentPort final : public InstrumentHost {
 };
 
 // ---- the scrolling and handle steps of the mouse handlers -------------------------------------
-// The middle button shows its marker (Napravl) where it went down; the view follows through
-// the direction cursor. The edge scroll is Scrolling and SetCursorScroll, the handle cursor
-// SetCursorResize.
-void TKorvane::startMiddleScroll()
+// The middle button shows its marker (Napravl) where it went down and scrolls toward the
+// pointer until its release. The edge scroll is Scrolling and SetCursorScroll, the handle
+// cursor SetCursorResize.
+void TKorvane::runMiddleScroll()
 {
-  d->feedback.middleScroll = true;
-  d->feedback.middleAt = d->instruments.pixel;
+  // What the loop asks of the control; a local class has the member function's access.
+  class Host final : public MiddleScrollHost {
+   public:
+    explicit Host(TKorvane& map) : map_(map), watch_(map, TMouseButton::mbMiddle) {}
+    void pumpEvents() override { ProcessMessages(); }
+    bool gone() const override { return watch_.gone(); }
+    bool pointerLost() const override { return watch_.lost(); }
+    bool scrolling() const override { return map_.d->instruments.middleScroll; }
+    TPoint pressPixel() const override { return map_.d->instruments.middlePress; }
+    TPoint pointerPixel() const override { return map_.d->instruments.pixel; }
+    void setCursor(TCursor Cursor) override { map_.ChangeCursor(Cursor); }
+    void scrollStep(Integer Direction, Integer Pixels) override
+    {
+      const MapView& v = map_.d->view;
+      const Single x = v.xWind(), y = v.yWind();
+      map_.ScrollingWork(Direction, Pixels);
+      moved = moved || v.xWind() != x || v.yWind() != y;
+    }
+    void roundDone() override
+    {
+      map_.Repaint();
+      map_.AfterScroll();
+      if (!watch_.gone())
+        map_.BorderSmallPreview();
+    }
+    bool moved = false;
+
+   private:
+    TKorvane& map_;
+    ScrollLoopWatch watch_;
+  } host(*this);
+  setMiddleScroll(true);
+  const ScrollLoopEnd end = RunMiddleScroll(host, d->options.DelayScroll());
+  if (end == ScrollLoopEnd::Gone)
+    return;
+  if (end == ScrollLoopEnd::Lost) {
+    // The release that would end the scroll cannot come: end it as the release does.
+    d->instruments.pressed = false;
+    setMiddleScroll(false);
+  }
+  // The picture was shifted step by step rather than rebuilt: the next rebuild is whole.
+  // (Flagged once here, not every round, so that each step still shifts the picture and
+  // draws only the uncovered strips.)
+  if (host.moved)
+    d->settings.redrawNeeded = true;
+}
+
+void TKorvane::setMiddleScroll(bool On)
+{
+  InstrumentState& s = d->instruments;
+  s.middleScroll = On;
+  d->scrolling.middleScroll = On;  // the zone and handle cursors leave the direction cursor alone
+  d->feedback.middleScroll = On;
+  d->feedback.middleAt = s.middlePress;
+  if (!On)
+    ChangeCursor(d->instrument == iLinza ? kCursorLens : crDefault);
   Repaint();
 }
 
@@ -231,12 +286,18 @@ void TKorvane::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
   s.button = Button;
   storePointer(Shift, X, Y);
   if (Button == TMouseButton::mbMiddle) {
-    s.middleScroll = true;
     s.middlePress = {X, Y};
-    startMiddleScroll();
+    if (s.middleScroll) {
+      // A second middle press while the loop runs (the first release never came): the
+      // loop goes on from the new press pixel instead of a second loop starting inside it.
+      setMiddleScroll(true);
+      return;
+    }
+    runMiddleScroll();
     return;
   }
-  if (edgeScrollOnPress())
+  const QPointer<TKorvane> alive(this);
+  if (edgeScrollOnPress() || alive.isNull())
     return;
   s.tools->of(d->instrument).press(s.event());
 }
@@ -274,12 +335,8 @@ void TKorvane::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
   if (tools.lens.active())
     tools.lens.release(e);
   d->scrolling.edgeScrolling = false;
-  if (s.middleScroll) {
-    s.middleScroll = false;
-    d->feedback.middleScroll = false;
-    ChangeCursor(d->instrument == iLinza ? kCursorLens : crDefault);
-    Repaint();
-  }
+  if (s.middleScroll)
+    setMiddleScroll(false);
   if (d->instrument == iRegionRect)
     tools.regionRect.release(e);
   tools.pick.endGesture(e);

@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include "edit/contextmenu.h"
@@ -164,6 +166,39 @@ struct ContextMenuState {
   QPointer<TPopupMenu> popupMenu;           //!< the host's PopupMenu, not owned
   std::unique_ptr<TPopupMenu> centreMenu;
   std::unique_ptr<TPopupMenu> vertexMenu;
+};
+
+//! Watches the control while a scroll loop runs inside its press handler, for what would
+//! keep the release from ever reaching it: the control destroyed or hidden, its window
+//! deactivated, or the button up in the window system's view though no release came. Each
+//! is watched only if it held when the loop began: a press the window system delivered has
+//! its button in QGuiApplication::mouseButtons(), one a host or a test calls directly does
+//! not, and is then watched for the rest only.
+class ScrollLoopWatch {
+ public:
+  ScrollLoopWatch(QWidget& control, TMouseButton button)
+      : control_(&control),
+        button_(button == TMouseButton::mbLeft    ? Qt::LeftButton
+                : button == TMouseButton::mbRight ? Qt::RightButton
+                                                  : Qt::MiddleButton),
+        visible_(control.isVisible()),
+        active_(control.isActiveWindow()),
+        held_(QGuiApplication::mouseButtons().testFlag(button_))
+  {
+  }
+  //! The control was destroyed.
+  [[nodiscard]] bool gone() const { return control_.isNull(); }
+  //! The release can no longer come (call only while not gone).
+  [[nodiscard]] bool lost() const
+  {
+    return (visible_ && !control_->isVisible()) || (active_ && !control_->isActiveWindow()) ||
+           (held_ && !QGuiApplication::mouseButtons().testFlag(button_));
+  }
+
+ private:
+  QPointer<QWidget> control_;
+  Qt::MouseButton button_;
+  bool visible_, active_, held_;
 };
 
 struct TKorvane::Parts {

@@ -76,21 +76,43 @@ ScrollStep PlanScrollStep(Integer Direction, Integer Pixels, const MapView& View
   return step;
 }
 
-bool RunEdgeScroll(EdgeScrollState& State, EdgeScrollHost& Host, Integer StepPixels, Integer DelayMs)
+ScrollLoopEnd WaitPumpingEvents(ScrollLoopHost& Host, Integer DelayMs, const std::function<bool()>& Done)
 {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(std::max(DelayMs, Integer(0)));
+  for (;;) {
+    Host.pumpEvents();
+    if (Host.gone())
+      return ScrollLoopEnd::Gone;
+    if (Done && Done())
+      return ScrollLoopEnd::Done;  // also when the release just made the pointer look lost
+    if (Host.pointerLost())
+      return ScrollLoopEnd::Lost;
+    if (Clock::now() >= until)
+      return ScrollLoopEnd::Elapsed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool RunEdgeScroll(EdgeScrollState& State, EdgeScrollHost& Host, Integer StepPixels, Integer DelayMs,
+                   ScrollLoopEnd* End)
+{
+  if (End)
+    *End = ScrollLoopEnd::Done;
   if (State.inScrolling)
     return true;
   State.inScrolling = true;
   struct Reset {
-    EdgeScrollState& s;
+    EdgeScrollState* s;
     ~Reset()
     {
-      s.inScrolling = false;
-      s.edgeScrolling = false;
+      if (s == nullptr)
+        return;  // the control, and the state with it, is gone
+      s->inScrolling = false;
+      s->edgeScrolling = false;
     }
-  } reset{State};
+  } reset{&State};
 
-  using Clock = std::chrono::steady_clock;
   bool stepped = false;
   if (State.scrollCursor != 0) {
     State.edgeScrolling = true;
@@ -104,15 +126,21 @@ bool RunEdgeScroll(EdgeScrollState& State, EdgeScrollHost& Host, Integer StepPix
     }
     if (stepped)
       Host.repaintWindow();
-    // The wait: events run (the pointer may change the zone, the release ends the loop)
-    // until DelayMs have passed on the clock, sleeping briefly between rounds.
-    const auto until = Clock::now() + std::chrono::milliseconds(std::max(DelayMs, Integer(0)));
-    for (;;) {
-      Host.pumpEvents();
+    // The pointer may change the zone while the events run; the release ends the loop.
+    const ScrollLoopEnd end = WaitPumpingEvents(Host, DelayMs, [&] {
       Host.trackPointer();
-      if (!State.edgeScrolling || Clock::now() >= until)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return !State.edgeScrolling;
+    });
+    if (end == ScrollLoopEnd::Gone) {
+      reset.s = nullptr;
+      if (End)
+        *End = end;
+      return stepped;
+    }
+    if (end == ScrollLoopEnd::Lost) {
+      State.edgeScrolling = false;
+      if (End)
+        *End = end;
     }
     Host.overviewFrame();
   }

@@ -12,6 +12,7 @@
 // 3 down, 4 left and up, 5 right and up, 6 right and down, 7 left and down.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "model/korvane_types.h"
@@ -50,16 +51,42 @@ struct ScrollStep {
 [[nodiscard]] ScrollStep PlanScrollStep(Integer Direction, Integer Pixels, const MapView& View,
                                         const MapExtent& Extent);
 
-//! What the edge scroll loop asks of the control.
-class EdgeScrollHost {
+//! What every scroll loop that waits for a release inside the press handler asks of the
+//! control while it waits.
+class ScrollLoopHost {
  public:
-  virtual ~EdgeScrollHost() = default;
+  virtual ~ScrollLoopHost() = default;
+  //! Lets pending events run once (pointer moves and the release arrive here).
+  virtual void pumpEvents() = 0;
+  //! The control was destroyed by an event the pump ran: the loop ends touching nothing.
+  [[nodiscard]] virtual bool gone() const { return false; }
+  //! The release can no longer reach the control: it was hidden, its window lost the
+  //! pointer, or the button is up though no release came. The loop ends as the release
+  //! would have ended it.
+  [[nodiscard]] virtual bool pointerLost() const { return false; }
+};
+
+//! How a scroll loop's wait (or the loop) ended.
+enum class ScrollLoopEnd {
+  Elapsed,  //!< the delay passed
+  Done,     //!< the caller's condition held (the release came)
+  Lost,     //!< ScrollLoopHost::pointerLost
+  Gone,     //!< ScrollLoopHost::gone: nothing of the control may be touched any more
+};
+
+//! The wait between two steps of a scroll loop: rounds of events until DelayMs have passed
+//! on the clock (at least one round), sleeping a millisecond between rounds. After each
+//! round it asks, in this order, whether the control is gone, Done, and whether the pointer
+//! is lost; the first that answers yes ends the wait.
+ScrollLoopEnd WaitPumpingEvents(ScrollLoopHost& Host, Integer DelayMs, const std::function<bool()>& Done);
+
+//! What the edge scroll loop asks of the control.
+class EdgeScrollHost : public ScrollLoopHost {
+ public:
   //! One step (ScrollingWork) in Direction.
   virtual void scrollStep(Integer Direction, Integer Pixels) = 0;
   //! Repaints the window after a step.
   virtual void repaintWindow() = 0;
-  //! Lets pending events run once (pointer moves and the release arrive here).
-  virtual void pumpEvents() = 0;
   //! Tests the zone under the current pointer again (SetCursorScroll).
   virtual void trackPointer() = 0;
   //! Redraws the overview window's frame.
@@ -80,8 +107,11 @@ struct EdgeScrollState {
 //! a repaint, then events pumped for DelayMs on the clock (at least once) with the zone
 //! tested again after each, and the overview frame. Answers whether a step was made; a
 //! nested call answers true at once. The guard is cleared on the way out, also when a step
-//! raises.
-bool RunEdgeScroll(EdgeScrollState& State, EdgeScrollHost& Host, Integer StepPixels, Integer DelayMs);
+//! raises, and a lost pointer ends the loop as the release does. When the control is gone
+//! the loop returns at once without touching State (which went with it). `End`, when given,
+//! tells how the loop ended: Done (also for a loop that never ran), Lost or Gone.
+bool RunEdgeScroll(EdgeScrollState& State, EdgeScrollHost& Host, Integer StepPixels, Integer DelayMs,
+                   ScrollLoopEnd* End = nullptr);
 
 // ---- wheel zoom -------------------------------------------------------------------------
 //! The scale after a wheel turn of Delta (120 per notch, positive away from the user,

@@ -1,7 +1,8 @@
 // Tests of mapedit's navigation, lookup, settings and languages: the pointer's coordinates
-// after zoom, keys and scroll bars, drag panning and double-click zoom, the note tooltip,
-// the identify panel, the address search with its completion, recent files and the view per
-// file, dropped files, merging at an offset, the English and Russian UI, and the 1:N display.
+// after zoom, keys and scroll bars, the middle-button scroll, drag panning and double-click
+// zoom, the note tooltip, the identify panel, the address search with its completion, recent
+// files and the view per file, dropped files, merging at an offset, the English and Russian
+// UI, and the 1:N display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
@@ -147,16 +149,31 @@ TEST_F(MapeditFeaturesTest, PointerCoordinatesFollowZoomKeysAndScrollBarsWithout
   EXPECT_EQ(pointerText(), pointerFor(at.x(), at.y()));
 }
 
-TEST_F(MapeditFeaturesTest, MiddleDragPansAndDoubleClickZoomsAboutThePointer)
+TEST_F(MapeditFeaturesTest, MiddleButtonScrollsLeftDragPansAndDoubleClickZoomsAboutThePointer)
 {
+  // The middle button scrolls toward the pointer until its release, which comes from inside
+  // the scroll loop the press runs; the view goes the pointer's way, not the other.
+  const Integer scale = map().Scale();
+  const Single xStart = map().XWind(), yStart = map().YWind();
+  map().ViewXY(1600, 1250, 400);  // zoomed in on the middle of the town: room on every side
   const double x0 = map().XWind(), y0 = map().YWind();
+  map().Options().SetDelayScroll(5);
+  QTimer::singleShot(0, &map(), [&] {
+    send(QEvent::MouseMove, {150, 120}, Qt::NoButton, Qt::MiddleButton);
+    QTimer::singleShot(30, &map(), [&] {
+      send(QEvent::MouseButtonRelease, {150, 120}, Qt::MiddleButton, Qt::NoButton);
+    });
+  });
   send(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton, Qt::MiddleButton);
-  send(QEvent::MouseMove, {150, 120}, Qt::NoButton, Qt::MiddleButton);
-  send(QEvent::MouseButtonRelease, {150, 120}, Qt::MiddleButton, Qt::NoButton);
-  EXPECT_NEAR(map().XWind(), x0 - 50, 0.01);
-  EXPECT_NEAR(map().YWind(), y0 - 20, 0.01);
+  EXPECT_FALSE(map().MiddleScroll());
+  EXPECT_GT(map().XWind(), x0);
+  EXPECT_GT(map().YWind(), y0);
+  EXPECT_EQ(map().Cursor(), crDefault);
+  map().SetScale(scale);
+  map().SetXWind(xStart);
+  map().SetYWind(yStart);
 
-  // A left drag on empty map pans as well; one that starts on an object does not.
+  // A left drag on empty map pans; one that starts on an object does not.
   const QPoint empty = screenOf(1800, 1800);
   const double x1 = map().XWind();
   send(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);

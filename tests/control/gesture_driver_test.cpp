@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/korvane.h"
+#include "platform/timers.h"
 
 namespace korvane {
 namespace {
@@ -102,9 +103,18 @@ TEST_F(GestureDriverTest, PressMoveReleaseAndHoverSeparately)
 {
   GestureDriver mouse(map);
   mouse.moveTo({60, 45});  // hovering: no button
-  mouse.press({60, 45}, Qt::MiddleButton);
-  mouse.moveTo({70, 45}, 2);
-  mouse.release({70, 45}, Qt::MiddleButton);
+  // The middle press returns only once its release has ended the scroll loop it runs, so
+  // the moves and the release come from inside that loop.
+  ScriptedEventPump pump;
+  pump.then([&] {
+    mouse.moveTo({70, 45}, 2);
+    mouse.release({70, 45}, Qt::MiddleButton);
+  });
+  {
+    ScopedEventPump use(pump);
+    mouse.press({60, 45}, Qt::MiddleButton);
+  }
+  EXPECT_EQ(pump.pending(), 0);
   const std::string middle = std::to_string(ssMiddle);
   EXPECT_EQ(log, (std::vector<std::string>{"move 0 100,50", "down middle " + middle + " 100,50",
                                            "move " + middle + " 110,50", "move " + middle + " 120,50",

@@ -580,19 +580,6 @@ TEST(MiddleScrollTest, DirectionDistanceAndCursorTowardThePointer)
   }
 }
 
-TEST_F(InstrumentsTest, MiddleButtonShowsItsDirectionAndEndsOnRelease)
-{
-  map.SetInstrument(iPolygon);
-  mouse.press({100, 100}, Qt::MiddleButton);
-  EXPECT_TRUE(map.MiddleScroll());
-  EXPECT_EQ(map.Objects().Count(), 0);  // the press does not reach the instrument
-  mouse.moveTo({130, 100});
-  EXPECT_EQ(map.Cursor(), TCursor(1013));
-  mouse.release({130, 100}, Qt::MiddleButton);
-  EXPECT_FALSE(map.MiddleScroll());
-  EXPECT_EQ(map.Cursor(), crDefault);
-}
-
 TEST_F(InstrumentsTest, HostMouseEventsComeFirstOnDownAndMoveAndLastOnUp)
 {
   std::vector<std::string> log;

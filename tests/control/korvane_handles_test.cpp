@@ -1,14 +1,18 @@
 // Tests of the map control's focus handles, cursors, edge scrolling and wheel zoom as the
 // host sees them: the overlay on the window, the cursor for each zone and handle, one scroll
-// step against a full rebuild, the loop ended by the release (scripted and by a real timer),
-// and the wheel keeping the point under the pointer.
+// step against a full rebuild, the loop ended by the release (scripted and by a real timer)
+// or by a release that never reaches the control, and the wheel keeping the point under the
+// pointer.
 #include "control/korvane.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "control/korvane_p.h"
 #include "platform/mapcursors.h"
@@ -200,6 +204,43 @@ TEST_F(KorvaneHandlesTest, RealReleaseFromATimerEndsTheLoop)
   EXPECT_FALSE(map.EdgeScrolling());
   EXPECT_LT(map.XWind(), 0);
   EXPECT_GE(map.XWind(), -300);  // the extent's -200 less the margin of 100
+  map.hide();
+}
+
+TEST_F(KorvaneHandlesTest, AReleaseThatNeverReachesTheControlEndsTheLoop)
+{
+  map.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+  map.Options().SetDelayScroll(5);
+  QWindow* window = map.windowHandle();
+  ASSERT_NE(window, nullptr);
+  // The release passes through the application, which then knows the button is up, but a
+  // filter keeps it from the control, as when another window took the pointer.
+  struct EatRelease final : QObject {
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+      eaten += e->type() == QEvent::MouseButtonRelease;
+      return e->type() == QEvent::MouseButtonRelease;
+    }
+    int eaten = 0;
+  } eat;
+  const QPoint zone(10, 100);  // the left zone at the start view
+  QTest::mouseMove(window, zone);
+  ASSERT_EQ(map.ScrollCursor(), 1000);
+  QTimer::singleShot(30, &map, [&] {
+    map.installEventFilter(&eat);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, zone);
+  });
+  QTimer::singleShot(3000, &map, [&] {
+    ADD_FAILURE() << "the edge scroll did not end";
+    map.hide();
+  });
+  QTest::mousePress(window, Qt::LeftButton, {}, zone);  // returns once the loop has ended
+  map.removeEventFilter(&eat);
+  EXPECT_EQ(eat.eaten, 1);
+  EXPECT_FALSE(map.EdgeScrolling());
+  EXPECT_FALSE(map.MousePressed());
+  EXPECT_LT(map.XWind(), 0);
   map.hide();
 }
 

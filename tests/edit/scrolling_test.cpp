@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/mapcursors.h"
@@ -106,12 +108,15 @@ struct FakeHost final : EdgeScrollHost {
     script.erase(script.begin());
     step();
   }
+  bool gone() const override { return isGone; }
+  bool pointerLost() const override { return isLost; }
   void trackPointer() override { state.scrollCursor = zone; }
   void overviewFrame() override { ++frames; }
   void beforeScroll() override { events.push_back("before"); }
   void afterScroll() override { events.push_back("after"); }
 
   EdgeScrollState& state;
+  bool isGone = false, isLost = false;
   TCursor zone = 0;
   std::vector<std::function<void()>> script;
   std::vector<Integer> steps;
@@ -165,6 +170,89 @@ TEST(EdgeScrollTest, AFailingPumpClearsTheGuards)
   EXPECT_THROW(RunEdgeScroll(state, host, 50, 0), std::runtime_error);
   EXPECT_FALSE(state.inScrolling);
   EXPECT_FALSE(state.edgeScrolling);
+}
+
+TEST(EdgeScrollTest, ALostPointerEndsTheLoopAsTheReleaseWould)
+{
+  EdgeScrollState state;
+  FakeHost host(state);
+  state.scrollCursor = host.zone = kCursorScrollLeft + kScrollUp;
+  host.script = {[] {}, [&] { host.isLost = true; }};  // no release ever comes
+  ScrollLoopEnd end = ScrollLoopEnd::Elapsed;
+  EXPECT_TRUE(RunEdgeScroll(state, host, 50, 0, &end));
+  EXPECT_EQ(end, ScrollLoopEnd::Lost);
+  EXPECT_EQ(host.steps, (std::vector<Integer>{kScrollUp, kScrollUp}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"before", "after"}));
+  EXPECT_FALSE(state.inScrolling);
+  EXPECT_FALSE(state.edgeScrolling);
+}
+
+TEST(EdgeScrollTest, AControlDestroyedDuringTheWaitIsNotTouchedAgain)
+{
+  // The state lives and dies with the control: under the sanitizers any later write to it
+  // is a use after free.
+  auto state = std::make_unique<EdgeScrollState>();
+  FakeHost host(*state);
+  state->scrollCursor = host.zone = kCursorScrollLeft;
+  host.script = {[&] {
+    host.zone = 0;
+    host.isGone = true;
+    state.reset();
+  }};
+  ScrollLoopEnd end = ScrollLoopEnd::Elapsed;
+  EXPECT_TRUE(RunEdgeScroll(*state, host, 50, 0, &end));
+  EXPECT_EQ(end, ScrollLoopEnd::Gone);
+  EXPECT_EQ(host.frames, 0);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"before"}));
+}
+
+//! A host that counts the wait's rounds.
+struct CountingHost final : ScrollLoopHost {
+  void pumpEvents() override
+  {
+    ++pumps;
+    if (pumps == goneAt)
+      isGone = true;
+    if (pumps == lostAt)
+      isLost = true;
+  }
+  bool gone() const override { return isGone; }
+  bool pointerLost() const override { return isLost; }
+  int pumps = 0, goneAt = -1, lostAt = -1;
+  bool isGone = false, isLost = false;
+};
+
+TEST(ScrollLoopWaitTest, RunsEventsUntilTheDelayOrTheFirstReasonToStop)
+{
+  {
+    CountingHost h;
+    EXPECT_EQ(WaitPumpingEvents(h, 0, [] { return false; }), ScrollLoopEnd::Elapsed);
+    EXPECT_EQ(h.pumps, 1) << "at least one round, also without a delay";
+  }
+  {
+    CountingHost h;
+    EXPECT_EQ(WaitPumpingEvents(h, 60000, [&] { return h.pumps == 3; }), ScrollLoopEnd::Done);
+    EXPECT_EQ(h.pumps, 3);
+  }
+  {
+    // Gone is asked first: a destroyed control is not asked anything else.
+    CountingHost h;
+    h.goneAt = h.lostAt = 2;
+    EXPECT_EQ(WaitPumpingEvents(h, 60000, [&] {
+                EXPECT_FALSE(h.isGone);
+                return false;
+              }),
+              ScrollLoopEnd::Gone);
+    EXPECT_EQ(h.pumps, 2);
+  }
+  {
+    // A release seen in the same round as a pointer that looks lost is an ordinary end.
+    CountingHost h;
+    h.lostAt = 2;
+    EXPECT_EQ(WaitPumpingEvents(h, 60000, [&] { return h.pumps == 2; }), ScrollLoopEnd::Done);
+    EXPECT_EQ(WaitPumpingEvents(h, 60000, [] { return false; }), ScrollLoopEnd::Lost);
+    EXPECT_EQ(h.pumps, 3);
+  }
 }
 
 TEST(WheelZoomTest, ScalePerNotchWithinTheBounds)

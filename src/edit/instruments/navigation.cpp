@@ -1,4 +1,4 @@
-// The lens, the map drag and the middle-button scroll direction.
+// The lens, the map drag and the middle-button scroll.
 #include "edit/instruments/navigation.h"
 
 #include <algorithm>
@@ -41,6 +41,24 @@ MiddleScrollStep MiddleScrollToward(TPoint Press, TPoint Pointer)
   }
   s.cursor = s.direction < 0 ? TCursor(0) : TCursor(1011 + s.direction);
   return s;
+}
+
+ScrollLoopEnd RunMiddleScroll(MiddleScrollHost& Host, Integer DelayMs)
+{
+  while (Host.scrolling()) {
+    const MiddleScrollStep step = MiddleScrollToward(Host.pressPixel(), Host.pointerPixel());
+    if (step.direction >= 0) {
+      Host.setCursor(step.cursor);
+      Host.scrollStep(step.direction, step.distance);
+    }
+    Host.roundDone();  // fires OnAfterScroll: the host's handler may have done anything
+    if (Host.gone())
+      return ScrollLoopEnd::Gone;
+    const ScrollLoopEnd end = WaitPumpingEvents(Host, DelayMs, [&] { return !Host.scrolling(); });
+    if (end == ScrollLoopEnd::Gone || end == ScrollLoopEnd::Lost)
+      return end;
+  }
+  return ScrollLoopEnd::Done;
 }
 
 // ---- lens -----------------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 // The instruments that move the view: the lens (iLinza), dragging the map (iDragMap) and
-// the direction of the middle-button scroll, with the lens's scale arithmetic.
+// the middle-button scroll (its direction and its loop), with the lens's scale arithmetic.
 //
 //   LensZoomIn(9990, 50, false)   // 10000: the largest scale
 //   LensZoomOut(40, 50, false)    // 1: the smallest
 #pragma once
 
 #include "edit/instruments/instrument.h"
+#include "edit/scrolling.h"
 
 namespace korvane {
 
@@ -28,6 +29,29 @@ struct MiddleScrollStep {
   TCursor cursor = 0;
 };
 [[nodiscard]] MiddleScrollStep MiddleScrollToward(TPoint Press, TPoint Pointer);
+
+//! What the middle-button scroll loop asks of the control.
+class MiddleScrollHost : public ScrollLoopHost {
+ public:
+  //! MiddleScroll: the button is held (the release clears it).
+  [[nodiscard]] virtual bool scrolling() const = 0;
+  //! MiddlePressX, MiddlePressY and the pointer pixel now.
+  [[nodiscard]] virtual TPoint pressPixel() const = 0;
+  [[nodiscard]] virtual TPoint pointerPixel() const = 0;
+  virtual void setCursor(TCursor Cursor) = 0;
+  //! One scroll step (ScrollingWork) of Pixels in Direction.
+  virtual void scrollStep(Integer Direction, Integer Pixels) = 0;
+  //! The end of every round: repaint, OnAfterScroll, the overview frame.
+  virtual void roundDone() = 0;
+};
+
+//! The middle-button scroll loop: while the host is scrolling, a round of the direction
+//! cursor and a step of the distance from the press pixel toward the pointer (none on the
+//! press pixel), the round's end, then the wait of DelayMs with events running. Answers
+//! Done once the release has cleared the flag, Lost when the pointer was lost (the flag is
+//! still set: the caller ends the scroll as the release does) and Gone when the control
+//! went away during a round (nothing of it may be touched then).
+ScrollLoopEnd RunMiddleScroll(MiddleScrollHost& Host, Integer DelayMs);
 
 //! iLinza: a left press opens a rectangle, its release zooms to it (or, for a rectangle
 //! smaller than 3 map units, zooms in by a step about the pointer); a right press zooms out.
