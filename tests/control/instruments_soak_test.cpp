@@ -1,5 +1,7 @@
 // Random gestures on the sample town: polygons, lines, rectangles, ellipses and Bezier curves
-// drawn, objects dragged with the pick instrument, undo and redo, saves and reloads. After
+// drawn, labels and notes through their dialogs, objects dragged with the pick instrument,
+// context-menu commands (clone, delete, z-order, group and ungroup), measuring, regions, the
+// lens and map drags, undo and redo, saves and reloads. After
 // every step the spatial index answers what a scan of the list answers, and at the end
 // undoing everything since the last reload gives that file's bytes again. A short run is
 // part of the tests; `./run soak` plays a long one (KORVANE_SOAK_STEPS, KORVANE_SOAK_SEED).
@@ -10,9 +12,17 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "control/korvane.h"
+#include "design/ui/mapzamet.h"
+#include "design/ui/vvodtext.h"
+#include "platform/dialogs.h"
 #include "model/mapfile.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
@@ -88,10 +98,61 @@ TEST(InstrumentsSoakTest, RandomGesturesKeepTheIndexAndUndoToTheFile)
   QByteArray reloaded = savedBytes(map, startCode);
   Integer reloadCode = startCode;
   const TInstrument drawing[] = {iPolygon, iLine, iRectangle, iEllipse, iBezier};
+  // Context-menu commands that have an undo step (the lock and the vertex edits have none).
+  const char* const commands[] = {"CloneObject", "DeleteObject", "ToFront", "ToBack", "Group", "UnGroup"};
+  const TInstrument looking[] = {iMeasure, iRegion, iRegionRect, iLinza, iDragMap};
   for (long step = 0; step < steps; ++step) {
-    const int what = pick(10);
+    const int what = pick(14);
     std::string did;
-    if (what < 4) {
+    if (what >= 10) {
+      ScriptedModalUi ui;  // answers left unused die with it
+      const ScopedModalUi use(ui);
+      if (what == 10) {
+        did = "menu";
+        map.SetInstrument(iPick);
+        const TQelMapPoint at = inView();
+        mouse.click(at);
+        const char* command = commands[pick(6)];
+        if (std::string_view(command) == "Group")
+          mouse.click(inView(), Qt::LeftButton, Qt::ShiftModifier);
+        did += std::string(" ") + command;
+        ui.answerPopupByName(QString::fromLatin1(command));
+        mouse.rightClick(at);
+      } else if (what == 11) {
+        did = "label";
+        map.SetInstrument(iText);
+        ui.answerModal([&](QDialog& dialog) {
+          auto& form = static_cast<TQelTextForm&>(dialog);
+          QTest::keyClicks(form.Edit1, QStringLiteral("Ab"));
+          return mrOk;
+        });
+        mouse.click(inView());
+      } else if (what == 12) {
+        did = "note";
+        map.SetInstrument(iZametka);
+        ui.answerModal([&](QDialog& dialog) {
+          auto& form = static_cast<TQelZametForm&>(dialog);
+          (pick(2) == 0 ? form.Button1 : form.Button2)->click();
+          return TModalResult(form.result());
+        });
+        mouse.click(inView());
+      } else {
+        const TInstrument i = looking[pick(5)];
+        did = "look " + std::to_string(int(i));
+        map.SetInstrument(i);
+        if (i == iMeasure || i == iRegion) {
+          for (int k = 0; k < 2 + pick(3); ++k)
+            mouse.click(inView());
+          mouse.rightClick(inView());
+        } else if (i == iLinza && pick(2) == 0) {
+          mouse.click(inView());
+          mouse.rightClick(inView());
+        } else {
+          mouse.drag(inView(), inView(), 1 + pick(3));
+        }
+        map.ViewXY(c.X, c.Y, 100);
+      }
+    } else if (what < 4) {
       const TInstrument i = drawing[pick(5)];
       did = "draw " + std::to_string(int(i));
       map.SetInstrument(i);
