@@ -1,0 +1,200 @@
+// textnumbers: fast paths of the text format's number conversions.
+#include "model/textnumbers.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t kPow10Int[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull};
+
+//! The most decimals the fraction path tries. 5^12 < 2^28, so a float's 24-bit significand
+//! (or a rounding bound's 25 bits) times 10^k stays exact in a double up to here.
+constexpr int kMaxDecimals = 12;
+
+//! Writes v's decimal digits (v > 0) ending just before `end`; answers where they start.
+char* digitsBackwards(char* end, std::uint64_t v)
+{
+  do {
+    *--end = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+//! The shortest decimal with at most kMaxDecimals decimals that rounds to the float a
+//! (a non-integer in [2^-10, 2^24)), the one nearest to a when several have as many digits,
+//! the even one on a tie; as m / 10^k. False when there is none or it does not read back
+//! through a double onto a, as a reader goes.
+bool shortestFraction(float a, std::uint64_t& m, int& k)
+{
+  // The rounding interval of a: half a unit in the last place on either side, a quarter
+  // below a power of two; its ends belong to it when the significand is even.
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(a);
+  const int biased = int(bits >> 23);
+  const double ulp = std::ldexp(1.0, biased - 150);
+  const double up = ulp / 2;
+  const double down = (bits & 0x7FFFFF) == 0 ? ulp / 4 : ulp / 2;
+  const bool closed = (bits & 1) == 0;
+  const double v = a;
+  for (int d = 1; d <= kMaxDecimals; ++d) {
+    const double scale = kPow10[d];
+    const double x = v * scale;  // exact, as are the ends below
+    const double lo = (v - down) * scale;
+    const double hi = (v + up) * scale;
+    const double below = std::floor(x);
+    const double above = below + 1;
+    auto inside = [&](double c) { return closed ? lo <= c && c <= hi : lo < c && c < hi; };
+    const bool b = inside(below), u = inside(above);
+    if (!b && !u)
+      continue;
+    double pick = 0;
+    if (b && u) {
+      const double db = x - below, du = above - x;
+      pick = db < du ? below : du < db ? above : (std::fmod(below, 2.0) == 0 ? below : above);
+    } else {
+      pick = b ? below : above;
+    }
+    if (pick == 0 || std::fmod(pick, 10.0) == 0)
+      return false;  // a shorter form would have been found: leave it to the general path
+    if (static_cast<float>(pick / scale) != a)
+      return false;
+    m = std::uint64_t(pick);
+    k = d;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t FormatInteger(char* out, std::int64_t v)
+{
+  return std::size_t(std::to_chars(out, out + 24, v).ptr - out);
+}
+
+std::size_t FormatCoordinate(char* out, float v, char separator)
+{
+  const float a = std::fabs(v);
+  if (!(a < 16777216.0f) || a < 0x1p-10f) {
+    if (a == 0) {
+      out[0] = '0';
+      return 1;
+    }
+    return SingleToChars(out, v, separator);
+  }
+  std::size_t n = 0;
+  if (v < 0)
+    out[n++] = '-';
+  const auto whole = std::uint32_t(a);
+  if (float(whole) == a) {
+    // A whole float below 2^24 is its own shortest decimal: every other number as short
+    // lies a unit or more away, outside its rounding interval.
+    char buf[16];
+    char* const end = buf + sizeof buf;
+    const char* start = digitsBackwards(end, whole);
+    std::memcpy(out + n, start, std::size_t(end - start));
+    return n + std::size_t(end - start);
+  }
+  std::uint64_t m = 0;
+  int k = 0;
+  if (!shortestFraction(a, m, k))
+    return SingleToChars(out, v, separator);
+  const std::uint64_t intPart = m / kPow10Int[k];
+  std::uint64_t frac = m % kPow10Int[k];
+  char buf[16];
+  char* const end = buf + sizeof buf;
+  const char* start = digitsBackwards(end, intPart);
+  std::memcpy(out + n, start, std::size_t(end - start));
+  n += std::size_t(end - start);
+  out[n++] = separator;
+  for (int i = k - 1; i >= 0; --i) {
+    out[n + std::size_t(i)] = char('0' + frac % 10);
+    frac /= 10;
+  }
+  return n + std::size_t(k);
+}
+
+bool ParseDecimal(std::string_view s, double& value, char separator)
+{
+  // Fast path: a sign, at most 15 digits and at most one "." or ",", nothing else. Such a
+  // mantissa and its power of ten are exact doubles, so one division rounds as a full
+  // conversion does.
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  bool negative = false;
+  if (p != e && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t m = 0;
+  int digits = 0;
+  int decimals = -1;
+  for (; p != e; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (digits == 15)
+        break;
+      m = m * 10 + std::uint64_t(c - '0');
+      ++digits;
+      if (decimals >= 0)
+        ++decimals;
+    } else if ((c == '.' || c == ',') && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (p == e && digits > 0) {
+    double d = double(m);
+    if (decimals > 0)
+      d /= kPow10[decimals];
+    value = negative ? -d : d;
+    return true;
+  }
+  return TryParseFloat(s, value, '.') || TryParseFloat(s, value, ',') ||
+         TryParseFloat(s, value, separator);
+}
+
+bool ParseInteger(std::string_view s, Integer& value)
+{
+  // Fast path: an optional "-" and one to nine decimal digits, which always fit.
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  const bool negative = p != e && *p == '-';
+  if (negative)
+    ++p;
+  const std::ptrdiff_t n = e - p;
+  if (n >= 1 && n <= 9) {
+    std::uint32_t v = 0;
+    for (; p != e; ++p) {
+      const unsigned d = unsigned(*p) - '0';
+      if (d > 9)
+        return TryParseInt(s, value);
+      v = v * 10 + d;
+    }
+    value = negative ? -Integer(v) : Integer(v);
+    return true;
+  }
+  return TryParseInt(s, value);
+}
+
+}  // namespace korvane
