@@ -49,10 +49,10 @@ bool shortestFraction(float a, std::uint64_t& m, int& k)
   // The rounding interval of a: half a unit in the last place on either side, a quarter
   // below a power of two; its ends belong to it when the significand is even.
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(a);
-  const int biased = int(bits >> 23);
-  const double ulp = std::ldexp(1.0, biased - 150);
-  const double up = ulp / 2;
-  const double down = (bits & 0x7FFFFF) == 0 ? ulp / 4 : ulp / 2;
+  const auto biased = std::uint64_t(bits >> 23);
+  const double half = std::bit_cast<double>((biased - 150 - 1 + 1023) << 52);  // ulp / 2
+  const double up = half;
+  const double down = (bits & 0x7FFFFF) == 0 ? half / 2 : half;
   const bool closed = (bits & 1) == 0;
   const double v = a;
   for (int d = 1; d <= kMaxDecimals; ++d) {
@@ -60,24 +60,24 @@ bool shortestFraction(float a, std::uint64_t& m, int& k)
     const double x = v * scale;  // exact, as are the ends below
     const double lo = (v - down) * scale;
     const double hi = (v + up) * scale;
-    const double below = std::floor(x);
-    const double above = below + 1;
-    auto inside = [&](double c) { return closed ? lo <= c && c <= hi : lo < c && c < hi; };
-    const bool b = inside(below), u = inside(above);
-    if (!b && !u)
+    const auto below = std::uint64_t(x);  // x > 0: truncation is the floor
+    const double b = double(below), u = b + 1;
+    const bool inB = closed ? lo <= b : lo < b;  // b <= x <= hi
+    const bool inU = closed ? u <= hi : u < hi;  // u > x >= lo
+    if (!inB && !inU)
       continue;
-    double pick = 0;
-    if (b && u) {
-      const double db = x - below, du = above - x;
-      pick = db < du ? below : du < db ? above : (std::fmod(below, 2.0) == 0 ? below : above);
-    } else {
-      pick = b ? below : above;
+    std::uint64_t pick = below;
+    if (inB && inU) {
+      const double db = x - b, du = u - x;
+      pick = db < du ? below : du < db ? below + 1 : below + (below & 1);
+    } else if (inU) {
+      pick = below + 1;
     }
-    if (pick == 0 || std::fmod(pick, 10.0) == 0)
+    if (pick == 0 || pick % 10 == 0)
       return false;  // a shorter form would have been found: leave it to the general path
-    if (static_cast<float>(pick / scale) != a)
+    if (static_cast<float>(double(pick) / scale) != a)
       return false;
-    m = std::uint64_t(pick);
+    m = pick;
     k = d;
     return true;
   }
@@ -145,28 +145,21 @@ bool ParseDecimal(std::string_view s, double& value, char separator)
     negative = *p == '-';
     ++p;
   }
-  std::uint64_t m = 0;
-  int digits = 0;
-  int decimals = -1;
-  for (; p != e; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (digits == 15)
-        break;
-      m = m * 10 + std::uint64_t(c - '0');
-      ++digits;
-      if (decimals >= 0)
-        ++decimals;
-    } else if ((c == '.' || c == ',') && decimals < 0) {
-      decimals = 0;
-    } else {
-      break;
-    }
+  std::uint64_t m = 0;  // wraps beyond 19 digits, which the count below refuses
+  const char* const first = p;
+  while (p != e && unsigned(*p - '0') <= 9)
+    m = m * 10 + unsigned(*p++ - '0');
+  std::ptrdiff_t digits = p - first;
+  std::ptrdiff_t decimals = 0;
+  if (p != e && (*p == '.' || *p == ',')) {
+    const char* const fraction = ++p;
+    while (p != e && unsigned(*p - '0') <= 9)
+      m = m * 10 + unsigned(*p++ - '0');
+    decimals = p - fraction;
+    digits += decimals;
   }
-  if (p == e && digits > 0) {
-    double d = double(m);
-    if (decimals > 0)
-      d /= kPow10[decimals];
+  if (p == e && digits > 0 && digits <= 15) {
+    const double d = double(m) / kPow10[decimals];
     value = negative ? -d : d;
     return true;
   }
