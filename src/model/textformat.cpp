@@ -32,8 +32,7 @@ constexpr std::string_view kObjectBegin = "[START_OBJECT]";
 constexpr std::string_view kObjectEnd = "[END_OBJECT]";
 constexpr std::string_view kCoordBegin = "[COORD+]";
 constexpr std::string_view kCoordEnd = "[COORD-]";
-constexpr std::string_view kTrue = "TRUE";
-constexpr std::string_view kFalse = "FALSE";
+constexpr std::string_view kTrue = "TRUE";  //!< the writer writes "FALSE" for False
 //! The key our writer adds to a group's section: the number of member sections after it.
 constexpr std::string_view kMembersKey = "MEMBERS";
 constexpr std::string_view kDefaultNameLib = "DEFAULT";
@@ -127,9 +126,17 @@ class KeyLine {
   //! False when the line holds no "=".
   bool split(std::string_view line)
   {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      return false;
+    // Keys are short: the key is folded while its "=" is looked for, and only a line
+    // without "=" among its first bytes is searched further.
+    const std::size_t head = std::min(line.size(), sizeof key_ + 1);
+    std::size_t eq = 0;
+    while (eq < head && line[eq] != '=')
+      ++eq;
+    if (eq == head) {
+      eq = line.find('=', head);
+      if (eq == std::string_view::npos)
+        return false;
+    }
     rawValue_ = line.substr(eq + 1);
     // Every key the reader knows is short; a longer one matches none of them, which an
     // empty key does as well.
@@ -304,6 +311,33 @@ class LineReader {
   //! The next line without its line break; false at the end of the stream.
   bool next(std::string_view& line)
   {
+    // Most lines end inside the data at hand.
+    if (pos_ != end_) {
+      const char* lf = findLineFeed(pos_, end_);
+      const auto n = std::size_t(lf - pos_);
+      if (lf != end_ && n <= std::size_t(kMaxTextLineLength)) {
+        line = std::string_view(pos_, n);
+        pos_ = lf + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r')
+          line.remove_suffix(1);
+        return true;
+      }
+    }
+    return nextGathered(line);
+  }
+
+  //! 1-based number of the line last returned.
+  [[nodiscard]] int64 number() const { return number_; }
+
+  std::function<void(int64 line, const AnsiString& start)> onTooLong;
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  //! next for a line the data at hand does not hold whole, or one too long.
+  bool nextGathered(std::string_view& line)
+  {
     bool any = false;
     bool carried = false;
     std::string_view view;
@@ -352,14 +386,6 @@ class LineReader {
     line = view;
     return true;
   }
-
-  //! 1-based number of the line last returned.
-  [[nodiscard]] int64 number() const { return number_; }
-
-  std::function<void(int64 line, const AnsiString& start)> onTooLong;
-
- private:
-  static constexpr std::size_t kBlock = 1 << 20;
 
   bool fill()
   {
@@ -953,7 +979,6 @@ class TextWriter {
     at_ += FormatInteger(at_, value);
     endLine();
   }
-  void keyBool(std::string_view k, bool value) { key(k, value ? kTrue : kFalse); }
   void keySingle(std::string_view k, Single value)
   {
     room(k.size() + 1 + kFloatCharsMax + breakRoom_);
@@ -1013,31 +1038,33 @@ class TextWriter {
                         " levels");
     const bool group = o.Tag == okGroup;
     const Integer members = group && o.Members ? o.Members->Count() : 0;
-    line(kObjectBegin);
-    key("KODE", o.Kode);
-    keySingle("X", o.X);
-    keySingle("Y", o.Y);
-    keySingle("X1", o.X1);
-    keySingle("Y1", o.Y1);
-    keySingle("X2", o.X2);
-    keySingle("Y2", o.Y2);
-    keySingle("X3", o.X3);
-    keySingle("Y3", o.Y3);
-    key("PLOSKOST", o.Ploskost);
-    key("TYP", o.Typ);
-    keyBool("LOCK", o.Lock);
-    key("TAG", o.Tag);
-    key("COUNT", group ? members : o.Count);
-    key("PEN.COLOR", static_cast<Integer>(o.Pen.Color));
-    key("PEN.STYLE", o.Pen.Style);
-    key("PEN.WIDTH", o.Pen.Width);
-    key("PEN.FLAGS", o.Pen.Flags);
-    key("BRUSH.COLOR", static_cast<Integer>(o.Brush.Color));
-    key("BRUSH.STYLE", o.Brush.Style);
     const bool adres = o.Adres && o.AdresData;
-    keyBool("ADRES", adres);
+    // The fixed lines up to ULICA in one go: 23 lines of a key below 16 bytes and a number.
+    room(23 * (16 + kFloatCharsMax + breakRoom_));
+    putLine("[START_OBJECT]");
+    putKey("KODE"), putInt(o.Kode), endLine();
+    putKey("X"), putCoordinate(o.X), endLine();
+    putKey("Y"), putCoordinate(o.Y), endLine();
+    putKey("X1"), putCoordinate(o.X1), endLine();
+    putKey("Y1"), putCoordinate(o.Y1), endLine();
+    putKey("X2"), putCoordinate(o.X2), endLine();
+    putKey("Y2"), putCoordinate(o.Y2), endLine();
+    putKey("X3"), putCoordinate(o.X3), endLine();
+    putKey("Y3"), putCoordinate(o.Y3), endLine();
+    putKey("PLOSKOST"), putInt(o.Ploskost), endLine();
+    putKey("TYP"), putInt(o.Typ), endLine();
+    putKey("LOCK"), putBool(o.Lock), endLine();
+    putKey("TAG"), putInt(o.Tag), endLine();
+    putKey("COUNT"), putInt(group ? members : o.Count), endLine();
+    putKey("PEN.COLOR"), putInt(static_cast<Integer>(o.Pen.Color)), endLine();
+    putKey("PEN.STYLE"), putInt(o.Pen.Style), endLine();
+    putKey("PEN.WIDTH"), putInt(o.Pen.Width), endLine();
+    putKey("PEN.FLAGS"), putInt(o.Pen.Flags), endLine();
+    putKey("BRUSH.COLOR"), putInt(static_cast<Integer>(o.Brush.Color)), endLine();
+    putKey("BRUSH.STYLE"), putInt(o.Brush.Style), endLine();
+    putKey("ADRES"), putBool(adres), endLine();
     if (adres) {
-      key("ULICA", o.AdresData->Ulica);
+      putKey("ULICA"), putInt(o.AdresData->Ulica), endLine();
       keyOneLine("DOM", o.AdresData->Dom);
     }
     if (group)
@@ -1082,6 +1109,30 @@ class TextWriter {
     std::memcpy(at_, text.data(), text.size());
     at_ += text.size();
   }
+  //! "KEY=" of a literal key; the copy of a known length compiles to a few stores.
+  template <std::size_t N>
+  void putKey(const char (&k)[N])
+  {
+    std::memcpy(at_, k, N - 1);
+    at_ += N - 1;
+    *at_++ = '=';
+  }
+  template <std::size_t N>
+  void putLine(const char (&text)[N])
+  {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+    endLine();
+  }
+  void putInt(std::int64_t v) { at_ += FormatInteger(at_, v); }
+  void putCoordinate(Single v) { at_ += FormatCoordinate(at_, v, separator_); }
+  void putBool(bool v) { v ? putLiteral("TRUE") : putLiteral("FALSE"); }
+  template <std::size_t N>
+  void putLiteral(const char (&text)[N])
+  {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
   //! Copies text with CR and LF as blanks.
   void putOneLine(std::string_view text)
   {
@@ -1107,11 +1158,14 @@ class TextWriter {
   //! The line break; every piece's room includes room for it (breakRoom_).
   void endLine()
   {
-    const std::string& lb = options_.lineBreak;
-    if (lb.size() == 1) {
-      *at_++ = lb[0];
+    if (breakRoom_ == 1) {
+      *at_++ = break0_;
+    } else if (breakRoom_ == 2) {
+      at_[0] = break0_;
+      at_[1] = break1_;
+      at_ += 2;
     } else {
-      put(lb);
+      put(options_.lineBreak);
     }
   }
 
@@ -1157,6 +1211,8 @@ class TextWriter {
   const TextExportOptions& options_;
   const char separator_;
   const std::size_t breakRoom_ = options_.lineBreak.size();  //!< room for a line break
+  const char break0_ = breakRoom_ > 0 ? options_.lineBreak[0] : '\n';
+  const char break1_ = breakRoom_ > 1 ? options_.lineBreak[1] : '\n';
   std::unique_ptr<char[]> buffer_;
   char* at_;
   char* end_;

@@ -1,6 +1,7 @@
 // textnumbers: fast paths of the text format's number conversions.
 #include "model/textnumbers.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -30,14 +31,41 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
 //! (or a rounding bound's 25 bits) times 10^k stays exact in a double up to here.
 constexpr int kMaxDecimals = 12;
 
-//! Writes v's decimal digits (v > 0) ending just before `end`; answers where they start.
-char* digitsBackwards(char* end, std::uint64_t v)
+//! "00" "01" … "99".
+constexpr auto kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[std::size_t(2 * i)] = char('0' + i / 10);
+    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+//! Writes exactly `n` decimal digits of v (leading zeros included) ending just before `end`.
+template <typename U>
+void fixedDigits(char* end, U v, int n)
 {
-  do {
-    *--end = char('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  return end;
+  for (; n >= 2; n -= 2) {
+    end -= 2;
+    std::memcpy(end, &kPairs[std::size_t(v % 100) * 2], 2);
+    v /= 100;
+  }
+  if (n == 1)
+    end[-1] = char('0' + v % 10);
+}
+
+[[nodiscard]] int digitCount(std::uint32_t v)
+{
+  return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
+       : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : v < 1000000000 ? 9 : 10;
+}
+
+//! Writes v in decimal at out; answers the end.
+char* putDigits(char* out, std::uint32_t v)
+{
+  const int n = digitCount(v);
+  fixedDigits(out + n, v, n);
+  return out + n;
 }
 
 //! The shortest decimal with at most kMaxDecimals decimals that rounds to the float a
@@ -108,29 +136,20 @@ std::size_t FormatCoordinate(char* out, float v, char separator)
   if (float(whole) == a) {
     // A whole float below 2^24 is its own shortest decimal: every other number as short
     // lies a unit or more away, outside its rounding interval.
-    char buf[16];
-    char* const end = buf + sizeof buf;
-    const char* start = digitsBackwards(end, whole);
-    std::memcpy(out + n, start, std::size_t(end - start));
-    return n + std::size_t(end - start);
+    return std::size_t(putDigits(out + n, whole) - out);
   }
   std::uint64_t m = 0;
   int k = 0;
   if (!shortestFraction(a, m, k))
     return SingleToChars(out, v, separator);
-  const std::uint64_t intPart = m / kPow10Int[k];
-  std::uint64_t frac = m % kPow10Int[k];
-  char buf[16];
-  char* const end = buf + sizeof buf;
-  const char* start = digitsBackwards(end, intPart);
-  std::memcpy(out + n, start, std::size_t(end - start));
-  n += std::size_t(end - start);
-  out[n++] = separator;
-  for (int i = k - 1; i >= 0; --i) {
-    out[n + std::size_t(i)] = char('0' + frac % 10);
-    frac /= 10;
-  }
-  return n + std::size_t(k);
+  char* at = putDigits(out + n, std::uint32_t(m / kPow10Int[k]));  // the whole part of a < 2^24
+  *at++ = separator;
+  const std::uint64_t fraction = m % kPow10Int[k];
+  if (fraction <= 0xFFFFFFFFu)
+    fixedDigits(at + k, std::uint32_t(fraction), k);
+  else
+    fixedDigits(at + k, fraction, k);
+  return std::size_t(at + k - out);
 }
 
 bool ParseDecimal(std::string_view s, double& value, char separator)
