@@ -141,6 +141,7 @@ class KeyLine {
     // Every key the reader knows is short; a longer one matches none of them, which an
     // empty key does as well.
     keyLength_ = 0;
+    std::memset(key_, 0, 16);
     if (eq <= sizeof key_) {
       for (std::size_t i = 0; i < eq; ++i) {
         const char c = line[i];
@@ -151,11 +152,26 @@ class KeyLine {
     return true;
   }
   [[nodiscard]] std::string_view key() const { return {key_, keyLength_}; }
+  //! Bytes 0 … 7 and 8 … 15 of the key as keyWord gives them.
+  [[nodiscard]] std::uint64_t keyLow() const { return loadWord(0); }
+  [[nodiscard]] std::uint64_t keyHigh() const { return loadWord(8); }
   [[nodiscard]] std::string_view rawValue() const { return rawValue_; }  //!< not trimmed
   [[nodiscard]] std::string_view value() const { return trimView(rawValue_); }
 
  private:
-  char key_[32];
+  [[nodiscard]] std::uint64_t loadWord(std::size_t at) const
+  {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, key_ + at, 8);
+    } else {
+      for (std::size_t i = 0; i < 8; ++i)
+        w |= std::uint64_t(Byte(key_[at + i])) << (8 * i);
+    }
+    return w;
+  }
+
+  char key_[32] = {};  //!< bytes past the key are zero up to 16
   std::size_t keyLength_ = 0;
   std::string_view rawValue_;
 };
@@ -419,42 +435,51 @@ enum class ObjectKey {
   PenColor, PenStyle, PenWidth, PenFlags, BrushColor, BrushStyle, Adres, Ulica, Dom, Members
 };
 
-//! An upper-cased key of an object section, told apart by its length first.
-[[nodiscard]] ObjectKey objectKey(std::string_view k)
+//! Up to eight bytes of `s` from `at` as one little-endian word, zeros past its end.
+[[nodiscard]] constexpr std::uint64_t keyWord(std::string_view s, std::size_t at = 0)
+{
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < 8 && at + i < s.size(); ++i)
+    w |= std::uint64_t(Byte(s[at + i])) << (8 * i);
+  return w;
+}
+
+//! An upper-cased key of an object section, told apart by its length and its first two
+//! words (`low` = bytes 0 … 7, `high` = bytes 8 … 15, as keyWord gives them).
+[[nodiscard]] ObjectKey objectKey(std::size_t length, std::uint64_t low, std::uint64_t high)
 {
   using K = ObjectKey;
-  switch (k.size()) {
+  auto is = [&](std::string_view key) { return low == keyWord(key) && high == keyWord(key, 8); };
+  switch (length) {
     case 1:
-      return k[0] == 'X' ? K::X : k[0] == 'Y' ? K::Y : K::None;
-    case 2: {
-      if (k[0] != 'X' && k[0] != 'Y')
-        return K::None;
-      const bool x = k[0] == 'X';
-      switch (k[1]) {
-        case '1': return x ? K::X1 : K::Y1;
-        case '2': return x ? K::X2 : K::Y2;
-        case '3': return x ? K::X3 : K::Y3;
+      return low == 'X' ? K::X : low == 'Y' ? K::Y : K::None;
+    case 2:
+      switch (low) {
+        case keyWord("X1"): return K::X1;
+        case keyWord("Y1"): return K::Y1;
+        case keyWord("X2"): return K::X2;
+        case keyWord("Y2"): return K::Y2;
+        case keyWord("X3"): return K::X3;
+        case keyWord("Y3"): return K::Y3;
         default: return K::None;
       }
-    }
     case 3:
-      return k == "TYP" ? K::Typ : k == "TAG" ? K::Tag : k == "DOM" ? K::Dom : K::None;
+      return is("TYP") ? K::Typ : is("TAG") ? K::Tag : is("DOM") ? K::Dom : K::None;
     case 4:
-      return k == "KODE" ? K::Kode : k == "LOCK" ? K::Lock : K::None;
+      return is("KODE") ? K::Kode : is("LOCK") ? K::Lock : K::None;
     case 5:
-      return k == "COUNT" ? K::Count : k == "ADRES" ? K::Adres : k == "ULICA" ? K::Ulica : K::None;
+      return is("COUNT") ? K::Count : is("ADRES") ? K::Adres : is("ULICA") ? K::Ulica : K::None;
+    case 7:
+      return is(kMembersKey) ? K::Members : K::None;
     case 8:
-      return k == "PLOSKOST" ? K::Ploskost : K::None;
+      return is("PLOSKOST") ? K::Ploskost : K::None;
     case 9:
-      if (k.substr(0, 4) != "PEN.")
-        return K::None;
-      k.remove_prefix(4);
-      return k == "COLOR" ? K::PenColor : k == "STYLE" ? K::PenStyle : k == "WIDTH" ? K::PenWidth
-             : k == "FLAGS" ? K::PenFlags : K::None;
+      return is("PEN.COLOR") ? K::PenColor : is("PEN.STYLE") ? K::PenStyle
+             : is("PEN.WIDTH") ? K::PenWidth : is("PEN.FLAGS") ? K::PenFlags : K::None;
     case 11:
-      return k == "BRUSH.COLOR" ? K::BrushColor : k == "BRUSH.STYLE" ? K::BrushStyle : K::None;
+      return is("BRUSH.COLOR") ? K::BrushColor : is("BRUSH.STYLE") ? K::BrushStyle : K::None;
     default:
-      return k == kMembersKey ? K::Members : K::None;
+      return K::None;
   }
 }
 
@@ -694,7 +719,7 @@ class TextReader {
         continue;
       const std::string_view k = kl.key();
       const std::string_view v = kl.value();
-      switch (objectKey(k)) {
+      switch (objectKey(k.size(), kl.keyLow(), kl.keyHigh())) {
         case ObjectKey::None: break;
         case ObjectKey::Kode: obj.Kode = integer(v); break;
         case ObjectKey::X: obj.X = single(v); break;
