@@ -351,8 +351,9 @@ class LineReader {
  private:
   static constexpr std::size_t kBlock = 1 << 20;
 
-  //! next for a line the data at hand does not hold whole, or one too long.
-  bool nextGathered(std::string_view& line)
+  //! next for a line the data at hand does not hold whole, or one too long. Kept out of
+  //! line, so that next itself stays a few instructions.
+  [[gnu::noinline]] bool nextGathered(std::string_view& line)
   {
     bool any = false;
     bool carried = false;
@@ -444,43 +445,51 @@ enum class ObjectKey {
   return w;
 }
 
+//! A key as the two words keyWord gives for it, and what it names.
+struct KeyEntry {
+  std::uint64_t low, high;
+  ObjectKey key;
+};
+[[nodiscard]] constexpr KeyEntry entry(std::string_view name, ObjectKey key)
+{
+  return {keyWord(name), keyWord(name, 8), key};
+}
+
+// The object keys by length; the words are computed by the compiler.
+using OK = ObjectKey;
+constexpr KeyEntry kKeys1[] = {entry("X", OK::X), entry("Y", OK::Y)};
+constexpr KeyEntry kKeys2[] = {entry("X1", OK::X1), entry("Y1", OK::Y1), entry("X2", OK::X2),
+                               entry("Y2", OK::Y2), entry("X3", OK::X3), entry("Y3", OK::Y3)};
+constexpr KeyEntry kKeys3[] = {entry("TYP", OK::Typ), entry("TAG", OK::Tag), entry("DOM", OK::Dom)};
+constexpr KeyEntry kKeys4[] = {entry("KODE", OK::Kode), entry("LOCK", OK::Lock)};
+constexpr KeyEntry kKeys5[] = {entry("COUNT", OK::Count), entry("ADRES", OK::Adres), entry("ULICA", OK::Ulica)};
+constexpr KeyEntry kKeys7[] = {entry(kMembersKey, OK::Members)};
+constexpr KeyEntry kKeys8[] = {entry("PLOSKOST", OK::Ploskost)};
+constexpr KeyEntry kKeys9[] = {entry("PEN.COLOR", OK::PenColor), entry("PEN.STYLE", OK::PenStyle),
+                               entry("PEN.WIDTH", OK::PenWidth), entry("PEN.FLAGS", OK::PenFlags)};
+constexpr KeyEntry kKeys11[] = {entry("BRUSH.COLOR", OK::BrushColor), entry("BRUSH.STYLE", OK::BrushStyle)};
+
 //! An upper-cased key of an object section, told apart by its length and its first two
 //! words (`low` = bytes 0 … 7, `high` = bytes 8 … 15, as keyWord gives them).
 [[nodiscard]] ObjectKey objectKey(std::size_t length, std::uint64_t low, std::uint64_t high)
 {
-  using K = ObjectKey;
-  auto is = [&](std::string_view key) { return low == keyWord(key) && high == keyWord(key, 8); };
+  std::span<const KeyEntry> keys;
   switch (length) {
-    case 1:
-      return low == 'X' ? K::X : low == 'Y' ? K::Y : K::None;
-    case 2:
-      switch (low) {
-        case keyWord("X1"): return K::X1;
-        case keyWord("Y1"): return K::Y1;
-        case keyWord("X2"): return K::X2;
-        case keyWord("Y2"): return K::Y2;
-        case keyWord("X3"): return K::X3;
-        case keyWord("Y3"): return K::Y3;
-        default: return K::None;
-      }
-    case 3:
-      return is("TYP") ? K::Typ : is("TAG") ? K::Tag : is("DOM") ? K::Dom : K::None;
-    case 4:
-      return is("KODE") ? K::Kode : is("LOCK") ? K::Lock : K::None;
-    case 5:
-      return is("COUNT") ? K::Count : is("ADRES") ? K::Adres : is("ULICA") ? K::Ulica : K::None;
-    case 7:
-      return is(kMembersKey) ? K::Members : K::None;
-    case 8:
-      return is("PLOSKOST") ? K::Ploskost : K::None;
-    case 9:
-      return is("PEN.COLOR") ? K::PenColor : is("PEN.STYLE") ? K::PenStyle
-             : is("PEN.WIDTH") ? K::PenWidth : is("PEN.FLAGS") ? K::PenFlags : K::None;
-    case 11:
-      return is("BRUSH.COLOR") ? K::BrushColor : is("BRUSH.STYLE") ? K::BrushStyle : K::None;
-    default:
-      return K::None;
+    case 1: keys = kKeys1; break;
+    case 2: keys = kKeys2; break;
+    case 3: keys = kKeys3; break;
+    case 4: keys = kKeys4; break;
+    case 5: keys = kKeys5; break;
+    case 7: keys = kKeys7; break;
+    case 8: keys = kKeys8; break;
+    case 9: keys = kKeys9; break;
+    case 11: keys = kKeys11; break;
+    default: return OK::None;
   }
+  for (const KeyEntry& e : keys)
+    if (e.low == low && e.high == high)
+      return e.key;
+  return OK::None;
 }
 
 class TextReader {

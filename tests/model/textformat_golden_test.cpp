@@ -2,14 +2,18 @@
 // gives (both decimal separators, both line ends, and a town whose coordinates carry arbitrary
 // fractions), and the exact records the reader builds from them, each fixed by a checksum.
 // The checksums were taken from the codec before its fast number and line paths were written;
-// a change of any byte the writer gives or any field the reader sets shows here.
+// a change of any byte the writer gives or any field the reader sets shows here. Reading from
+// a stream that hands out its bytes in pieces must give the same records and errors.
 #include "model/textformat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/sampletown.h"
 
@@ -136,5 +140,86 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"fractional_comma_crlf", true, ',', "\r\n", 2716898203527051897ull, 801140,
                                  14975286934813400431ull}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+//! A stream that hands out at most `piece` bytes per read, as a pipe or a socket may: lines
+//! then end in another block than the one they start in, CR and LF fall apart.
+class PieceStream final : public TStream {
+ public:
+  PieceStream(std::string bytes, Integer piece) : data_(std::move(bytes)), piece_(piece) {}
+  Integer Read(void* buffer, Integer count) override
+  {
+    const auto n = Integer(std::min<int64>({int64(count), int64(piece_), Size() - pos_}));
+    if (n <= 0)
+      return 0;
+    std::memcpy(buffer, data_.data() + pos_, std::size_t(n));
+    pos_ += n;
+    return n;
+  }
+  Integer Write(const void*, Integer) override { return 0; }
+  int64 Seek(int64 offset, TSeekOrigin origin) override
+  {
+    pos_ = origin == soBeginning ? offset : origin == soCurrent ? pos_ + offset : Size() + offset;
+    return pos_;
+  }
+  [[nodiscard]] int64 Position() const override { return pos_; }
+  [[nodiscard]] int64 Size() const override { return int64(data_.size()); }
+  void SetSize(int64) override {}
+
+ private:
+  std::string data_;
+  Integer piece_;
+  int64 pos_ = 0;
+};
+
+TEST(TextFormatPieces, ReadingInPiecesGivesWhatReadingFromMemoryGives)
+{
+  static const MapFileContent town = fractionalTown();
+  TextExportOptions out;
+  out.lineBreak = "\r\n";
+  TMemoryStream text;
+  ExportText(text, town.header, town.streets, town.objects, out);
+  std::string bytes = bytesOf(text);
+  bytes += "[START_OBJECT]\r\nTAG=4\r\n[COORD+]\r\n[COORD-]\r\n[END_OBJECT]";  // no final break
+  TMemoryStream whole{std::string_view(bytes)};
+  TMemoryStream binary;
+  const MapFileContent expected = ImportText(whole, {});
+  WriteMapFile(binary, expected.header, expected.streets, expected.objects);
+  ASSERT_EQ(expected.objects.Count(), town.objects.Count() + 1);
+
+  for (const Integer piece : {1, 7, 4096, 1 << 20, 3 << 19}) {
+    SCOPED_TRACE(piece);
+    PieceStream s(bytes, piece);
+    const MapFileContent back = ImportText(s, {});
+    TMemoryStream again;
+    WriteMapFile(again, back.header, back.streets, back.objects);
+    EXPECT_TRUE(bytesOf(again) == bytesOf(binary));
+  }
+}
+
+TEST(TextFormatPieces, ErrorsNameTheSameLineWhenReadInPieces)
+{
+  const std::string bad = "[HEADER+]\r\nSCALE=1\r\n[HEADER-]\r\n[START_OBJECT]\r\nTAG=1\r\nCOUNT=1\r\n"
+                          "[COORD+]\r\n1;abc\r\n[COORD-]\r\n[END_OBJECT]\r\n";
+  std::string longLine = "[START_OBJECT]\nTAG=7\n[COORD+]\n1;1\nNAMELIB=a\nNAMEPIC=b\nZAMETKA=";
+  longLine += std::string(std::size_t(kMaxTextLineLength), 'x') + "\n[COORD-]\n[END_OBJECT]\n";
+  struct Case {
+    const std::string* text;
+    Integer piece;
+    int64 line;
+    const char* quoted;
+  } cases[] = {{&bad, 1, 8, "'abc'"}, {&bad, 5, 8, "'abc'"}, {&longLine, 1 << 16, 7, "\"ZAMETKA=xxx"},
+               {&longLine, 3 << 19, 7, "\"ZAMETKA=xxx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    PieceStream s(*c.text, c.piece);
+    try {
+      (void)ImportText(s, {});
+      ADD_FAILURE() << "no error";
+    } catch (const ETextFormatError& e) {
+      EXPECT_EQ(e.line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.quoted), std::string::npos) << e.what();
+    }
+  }
+}
 
 }  // namespace
