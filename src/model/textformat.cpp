@@ -517,7 +517,7 @@ class TextReader {
         else if (line == kStreetBegin)
           readStreets(content.streets);
         else if (line == kObjectBegin)
-          readTopLevelObject(content.objects);
+          readTopLevelObject(content.objects, content.header);
       }
       ++counter;
       if (counter % 100 == 0 && options_.progress) {
@@ -529,8 +529,14 @@ class TextReader {
   }
 
  private:
-  void readTopLevelObject(TQelMapList& objects)
+  void readTopLevelObject(TQelMapList& objects, const TQelMapHeader& header)
   {
+    // Room for the objects the header announces, once, and never for more than the file
+    // can hold: each needs a section of at least kShortestSection bytes.
+    if (!reserved_) {
+      reserved_ = true;
+      objects.reserve(Integer(std::min<int64>(header.Count, fileSize_ / kShortestSection)));
+    }
     std::optional<TQELMapObjectMem> obj = readObject(0);
     if (!obj)
       return;
@@ -966,6 +972,10 @@ class TextReader {
   int64 paddingLeft_;  //!< vertices without a line the rest of the file may still add
   std::set<AnsiString> streetNames_;  //!< upper-cased names seen so far
   std::vector<TQELMapPixel> vertices_;  //!< the vertex lines of the object being read
+  bool reserved_ = false;                //!< the object list has its room
+  //! "[START_OBJECT]", "[COORD+]", "[COORD-]", "[END_OBJECT]", each ended by LF: the least
+  //! a section that adds an object takes.
+  static constexpr int64 kShortestSection = 46;
 };
 
 // ---- the writer -----------------------------------------------------------------------------

@@ -174,11 +174,11 @@ class PieceStream final : public TStream {
 TEST(TextFormatPieces, ReadingInPiecesGivesWhatReadingFromMemoryGives)
 {
   static const MapFileContent town = fractionalTown();
-  TextExportOptions out;
-  out.lineBreak = "\r\n";
   TMemoryStream text;
-  ExportText(text, town.header, town.streets, town.objects, out);
-  std::string bytes = bytesOf(text);
+  ExportText(text, town.header, town.streets, town.objects);
+  std::string bytes;  // the text with CR LF line ends
+  for (const char c : bytesOf(text))
+    c == '\n' ? bytes += "\r\n" : bytes += c;
   bytes += "[START_OBJECT]\r\nTAG=4\r\n[COORD+]\r\n[COORD-]\r\n[END_OBJECT]";  // no final break
   TMemoryStream whole{std::string_view(bytes)};
   TMemoryStream binary;
