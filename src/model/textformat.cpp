@@ -1,9 +1,12 @@
 // textformat: reading and writing the text interchange format.
 #include "model/textformat.h"
 
+#include "model/textnumbers.h"
+
 #include <QDate>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,8 +32,7 @@ constexpr std::string_view kObjectBegin = "[START_OBJECT]";
 constexpr std::string_view kObjectEnd = "[END_OBJECT]";
 constexpr std::string_view kCoordBegin = "[COORD+]";
 constexpr std::string_view kCoordEnd = "[COORD-]";
-constexpr std::string_view kTrue = "TRUE";
-constexpr std::string_view kFalse = "FALSE";
+constexpr std::string_view kTrue = "TRUE";  //!< the writer writes "FALSE" for False
 //! The key our writer adds to a group's section: the number of member sections after it.
 constexpr std::string_view kMembersKey = "MEMBERS";
 constexpr std::string_view kDefaultNameLib = "DEFAULT";
@@ -72,7 +74,7 @@ constexpr std::size_t kQuotedTextLength = 80;
 }
 
 //! `s` without the bytes up to ' ' at both ends, as Trim cuts them.
-[[nodiscard]] std::string_view trimView(std::string_view s)
+[[nodiscard]] inline std::string_view trimView(std::string_view s)
 {
   std::size_t b = 0, e = s.size();
   while (b < e && Byte(s[b]) <= ' ')
@@ -82,6 +84,41 @@ constexpr std::size_t kQuotedTextLength = 80;
   return s.substr(b, e - b);
 }
 
+//! The line trimmed, or empty when it cannot be a section marker: a marker's first byte
+//! after the blanks is "[", so a line that starts with any other byte above the blank is
+//! none, and most lines are told apart by their first byte alone.
+[[nodiscard]] inline std::string_view markerView(std::string_view line)
+{
+  if (!line.empty() && Byte(line[0]) > ' ' && line[0] != '[')
+    return {};
+  return trimView(line);
+}
+
+//! Where the first LF in [p, e) stands, or e.
+[[nodiscard]] inline const char* findLineFeed(const char* p, const char* e)
+{
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: a byte equal to LF becomes zero, and the lowest zero byte of
+    // a word sets the lowest flag bit (borrows only mark bytes above a zero one).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kLf = kOnes * '\n';
+    for (; e - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= kLf;
+      const std::uint64_t zero = (w - kOnes) & ~w & kHigh;
+      if (zero != 0)
+        return p + (std::countr_zero(zero) >> 3);
+    }
+    while (p != e && *p != '\n')
+      ++p;
+    return p;
+  } else {
+    const void* lf = std::memchr(p, '\n', std::size_t(e - p));
+    return lf ? static_cast<const char*>(lf) : e;
+  }
+}
+
 //! A key line: the key before the first "=", upper-cased in ASCII, and the rest. Both views
 //! stay valid while the line and this object do.
 class KeyLine {
@@ -89,13 +126,22 @@ class KeyLine {
   //! False when the line holds no "=".
   bool split(std::string_view line)
   {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      return false;
+    // Keys are short: the key is folded while its "=" is looked for, and only a line
+    // without "=" among its first bytes is searched further.
+    const std::size_t head = std::min(line.size(), sizeof key_ + 1);
+    std::size_t eq = 0;
+    while (eq < head && line[eq] != '=')
+      ++eq;
+    if (eq == head) {
+      eq = line.find('=', head);
+      if (eq == std::string_view::npos)
+        return false;
+    }
     rawValue_ = line.substr(eq + 1);
     // Every key the reader knows is short; a longer one matches none of them, which an
     // empty key does as well.
     keyLength_ = 0;
+    std::memset(key_, 0, 16);
     if (eq <= sizeof key_) {
       for (std::size_t i = 0; i < eq; ++i) {
         const char c = line[i];
@@ -106,11 +152,26 @@ class KeyLine {
     return true;
   }
   [[nodiscard]] std::string_view key() const { return {key_, keyLength_}; }
+  //! Bytes 0 … 7 and 8 … 15 of the key as keyWord gives them.
+  [[nodiscard]] std::uint64_t keyLow() const { return loadWord(0); }
+  [[nodiscard]] std::uint64_t keyHigh() const { return loadWord(8); }
   [[nodiscard]] std::string_view rawValue() const { return rawValue_; }  //!< not trimmed
   [[nodiscard]] std::string_view value() const { return trimView(rawValue_); }
 
  private:
-  char key_[32];
+  [[nodiscard]] std::uint64_t loadWord(std::size_t at) const
+  {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, key_ + at, 8);
+    } else {
+      for (std::size_t i = 0; i < 8; ++i)
+        w |= std::uint64_t(Byte(key_[at + i])) << (8 * i);
+    }
+    return w;
+  }
+
+  char key_[32] = {};  //!< bytes past the key are zero up to 16
   std::size_t keyLength_ = 0;
   std::string_view rawValue_;
 };
@@ -244,50 +305,42 @@ class KeyLine {
   return std::nullopt;
 }
 
-// ---- numbers --------------------------------------------------------------------------------
-
-//! A Single as the shortest decimal that reads back to the same value, written to `out`
-//! (room for kFloatCharsMax bytes); answers the length.
-std::size_t formatSingle(char* out, Single v, char separator) { return SingleToChars(out, v, separator); }
-
 // ---- line input -----------------------------------------------------------------------------
 
-//! Lines of a stream, ended by LF or CR LF, read in blocks.
+//! Lines of a stream, ended by LF or CR LF, as views: straight into the memory of a memory
+//! stream, else into large blocks read from the stream. A line a block boundary cuts is
+//! gathered in a buffer of its own. A view stays valid until the next call.
 class LineReader {
  public:
-  explicit LineReader(TStream& s) : s_(s), buffer_(kBlock) {}
+  explicit LineReader(TStream& s) : s_(s)
+  {
+    if (const auto* mem = dynamic_cast<const TCustomMemoryStream*>(&s)) {
+      memory_ = true;
+      const int64 at = std::clamp<int64>(mem->Position(), 0, mem->Size());
+      pos_ = reinterpret_cast<const char*>(mem->Memory()) + at;
+      end_ = pos_ + (mem->Size() - at);
+    } else {
+      buffer_.resize(kBlock);
+    }
+  }
 
   //! The next line without its line break; false at the end of the stream.
-  bool next(AnsiString& line)
+  bool next(std::string_view& line)
   {
-    line.clear();
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_ && !fill())
-        break;
-      any = true;
-      const char* begin = buffer_.data() + pos_;
-      const void* lf = std::memchr(begin, '\n', end_ - pos_);
-      const std::size_t n = lf ? std::size_t(static_cast<const char*>(lf) - begin) : end_ - pos_;
-      if (line.size() + n > std::size_t(kMaxTextLineLength) + 1) {  // + 1: a CR before the LF
-        line.append(begin, std::min(n, kQuotedTextLength));
-        tooLong(line.substr(0, kQuotedTextLength));
-      }
-      line.append(begin, n);
-      pos_ += n;
-      if (lf) {
-        ++pos_;
-        break;
+    // Most lines end inside the data at hand.
+    if (pos_ != end_) {
+      const char* lf = findLineFeed(pos_, end_);
+      const auto n = std::size_t(lf - pos_);
+      if (lf != end_ && n <= std::size_t(kMaxTextLineLength)) {
+        line = std::string_view(pos_, n);
+        pos_ = lf + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r')
+          line.remove_suffix(1);
+        return true;
       }
     }
-    if (!any)
-      return false;
-    ++number_;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.size() > std::size_t(kMaxTextLineLength))
-      tooLong(line.substr(0, kQuotedTextLength));
-    return true;
+    return nextGathered(line);
   }
 
   //! 1-based number of the line last returned.
@@ -296,13 +349,69 @@ class LineReader {
   std::function<void(int64 line, const AnsiString& start)> onTooLong;
 
  private:
-  static constexpr std::size_t kBlock = 1 << 16;
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  //! next for a line the data at hand does not hold whole, or one too long. Kept out of
+  //! line, so that next itself stays a few instructions.
+  [[gnu::noinline]] bool nextGathered(std::string_view& line)
+  {
+    bool any = false;
+    bool carried = false;
+    std::string_view view;
+    for (;;) {
+      if (pos_ == end_ && !fill()) {
+        if (carried)
+          view = carry_;
+        break;
+      }
+      any = true;
+      const char* found = findLineFeed(pos_, end_);
+      const char* lf = found == end_ ? nullptr : found;
+      const std::size_t n = std::size_t(found - pos_);
+      const std::size_t have = carried ? carry_.size() : 0;
+      if (have + n > std::size_t(kMaxTextLineLength) + 1) {  // + 1: a CR before the LF
+        AnsiString start = carried ? carry_ : AnsiString();
+        start.append(pos_, std::min(n, kQuotedTextLength));
+        tooLong(start.substr(0, kQuotedTextLength));
+      }
+      if (lf && !carried) {
+        view = std::string_view(pos_, n);
+        pos_ = lf + 1;
+        break;
+      }
+      if (!carried)
+        carry_.clear();
+      carry_.append(pos_, n);
+      carried = true;
+      pos_ += n;
+      if (lf) {
+        ++pos_;
+        view = carry_;
+        break;
+      }
+    }
+    if (!any) {
+      if (memory_)
+        s_.Seek(0, soEnd);  // all of it has been read
+      return false;
+    }
+    ++number_;
+    if (!view.empty() && view.back() == '\r')
+      view.remove_suffix(1);
+    if (view.size() > std::size_t(kMaxTextLineLength))
+      tooLong(AnsiString(view.substr(0, kQuotedTextLength)));
+    line = view;
+    return true;
+  }
 
   bool fill()
   {
-    pos_ = 0;
-    end_ = std::size_t(std::max<Integer>(0, s_.Read(buffer_.data(), Integer(kBlock))));
-    return end_ > 0;
+    if (memory_)
+      return false;
+    const Integer got = std::max<Integer>(0, s_.Read(buffer_.data(), Integer(kBlock)));
+    pos_ = buffer_.data();
+    end_ = pos_ + got;
+    return got > 0;
   }
   [[noreturn]] void tooLong(const AnsiString& start)
   {
@@ -311,13 +420,77 @@ class LineReader {
   }
 
   TStream& s_;
+  bool memory_ = false;
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
+  AnsiString carry_;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
   int64 number_ = 0;
 };
 
 // ---- the reader -----------------------------------------------------------------------------
+
+//! The keys of an object section.
+enum class ObjectKey {
+  None, Kode, X, Y, X1, Y1, X2, Y2, X3, Y3, Ploskost, Typ, Lock, Tag, Count,
+  PenColor, PenStyle, PenWidth, PenFlags, BrushColor, BrushStyle, Adres, Ulica, Dom, Members
+};
+
+//! Up to eight bytes of `s` from `at` as one little-endian word, zeros past its end.
+[[nodiscard]] constexpr std::uint64_t keyWord(std::string_view s, std::size_t at = 0)
+{
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < 8 && at + i < s.size(); ++i)
+    w |= std::uint64_t(Byte(s[at + i])) << (8 * i);
+  return w;
+}
+
+//! A key as the two words keyWord gives for it, and what it names.
+struct KeyEntry {
+  std::uint64_t low, high;
+  ObjectKey key;
+};
+[[nodiscard]] constexpr KeyEntry entry(std::string_view name, ObjectKey key)
+{
+  return {keyWord(name), keyWord(name, 8), key};
+}
+
+// The object keys by length; the words are computed by the compiler.
+using OK = ObjectKey;
+constexpr KeyEntry kKeys1[] = {entry("X", OK::X), entry("Y", OK::Y)};
+constexpr KeyEntry kKeys2[] = {entry("X1", OK::X1), entry("Y1", OK::Y1), entry("X2", OK::X2),
+                               entry("Y2", OK::Y2), entry("X3", OK::X3), entry("Y3", OK::Y3)};
+constexpr KeyEntry kKeys3[] = {entry("TYP", OK::Typ), entry("TAG", OK::Tag), entry("DOM", OK::Dom)};
+constexpr KeyEntry kKeys4[] = {entry("KODE", OK::Kode), entry("LOCK", OK::Lock)};
+constexpr KeyEntry kKeys5[] = {entry("COUNT", OK::Count), entry("ADRES", OK::Adres), entry("ULICA", OK::Ulica)};
+constexpr KeyEntry kKeys7[] = {entry(kMembersKey, OK::Members)};
+constexpr KeyEntry kKeys8[] = {entry("PLOSKOST", OK::Ploskost)};
+constexpr KeyEntry kKeys9[] = {entry("PEN.COLOR", OK::PenColor), entry("PEN.STYLE", OK::PenStyle),
+                               entry("PEN.WIDTH", OK::PenWidth), entry("PEN.FLAGS", OK::PenFlags)};
+constexpr KeyEntry kKeys11[] = {entry("BRUSH.COLOR", OK::BrushColor), entry("BRUSH.STYLE", OK::BrushStyle)};
+
+//! An upper-cased key of an object section, told apart by its length and its first two
+//! words (`low` = bytes 0 … 7, `high` = bytes 8 … 15, as keyWord gives them).
+[[nodiscard]] ObjectKey objectKey(std::size_t length, std::uint64_t low, std::uint64_t high)
+{
+  std::span<const KeyEntry> keys;
+  switch (length) {
+    case 1: keys = kKeys1; break;
+    case 2: keys = kKeys2; break;
+    case 3: keys = kKeys3; break;
+    case 4: keys = kKeys4; break;
+    case 5: keys = kKeys5; break;
+    case 7: keys = kKeys7; break;
+    case 8: keys = kKeys8; break;
+    case 9: keys = kKeys9; break;
+    case 11: keys = kKeys11; break;
+    default: return OK::None;
+  }
+  for (const KeyEntry& e : keys)
+    if (e.low == low && e.high == high)
+      return e.key;
+  return OK::None;
+}
 
 class TextReader {
  public:
@@ -335,7 +508,7 @@ class TextReader {
   {
     MapFileContent content;
     content.header.Scale = 100;
-    AnsiString line;
+    std::string_view line;
     std::int64_t counter = 0;
     while (in_.next(line)) {
       if (!isCommentLine(line)) {
@@ -344,7 +517,7 @@ class TextReader {
         else if (line == kStreetBegin)
           readStreets(content.streets);
         else if (line == kObjectBegin)
-          readTopLevelObject(content.objects);
+          readTopLevelObject(content.objects, content.header);
       }
       ++counter;
       if (counter % 100 == 0 && options_.progress) {
@@ -356,8 +529,14 @@ class TextReader {
   }
 
  private:
-  void readTopLevelObject(TQelMapList& objects)
+  void readTopLevelObject(TQelMapList& objects, const TQelMapHeader& header)
   {
+    // Room for the objects the header announces, once, and never for more than the file
+    // can hold: each needs a section of at least kShortestSection bytes.
+    if (!reserved_) {
+      reserved_ = true;
+      objects.reserve(Integer(std::min<int64>(header.Count, fileSize_ / kShortestSection)));
+    }
     std::optional<TQELMapObjectMem> obj = readObject(0);
     if (!obj)
       return;
@@ -386,21 +565,14 @@ class TextReader {
   }
 
   //! The next line, which must exist: the end of the file inside a section is an error.
-  AnsiString need(const char* section, int64 startLine)
+  //! The view is valid until the next line is read.
+  std::string_view needLine(const char* section, int64 startLine)
   {
-    AnsiString line;
+    std::string_view line;
     if (!in_.next(line))
       fail(in_.number(), std::string("the file ends inside the ") + section + " that starts on line " +
                              std::to_string(startLine), "");
     return line;
-  }
-  //! As need, into a buffer kept between lines: valid until the next line is read.
-  const AnsiString& needLine(const char* section, int64 startLine)
-  {
-    if (!in_.next(line_))
-      fail(in_.number(), std::string("the file ends inside the ") + section + " that starts on line " +
-                             std::to_string(startLine), "");
-    return line_;
   }
 
   // ---- values ----
@@ -408,7 +580,7 @@ class TextReader {
   Integer integer(std::string_view v) const
   {
     Integer r = 0;
-    if (!TryParseInt(v, r))
+    if (!ParseInteger(v, r))
       badValue(v, "integer value");
     return r;
   }
@@ -423,8 +595,7 @@ class TextReader {
   double decimal(std::string_view v) const
   {
     double r = 0;
-    if (TryParseFloat(v, r, '.') || TryParseFloat(v, r, ',') ||
-        TryParseFloat(v, r, options_.decimalSeparator))
+    if (ParseDecimal(v, r, options_.decimalSeparator))
       return r;
     badValue(v, "floating point value");
   }
@@ -476,8 +647,8 @@ class TextReader {
   void readHeader(TQelMapHeader& h)
   {
     const int64 start = in_.number();
-    for (AnsiString line = need("header section", start); line != kHeaderEnd;
-         line = need("header section", start)) {
+    for (std::string_view line = needLine("header section", start); line != kHeaderEnd;
+         line = needLine("header section", start)) {
       KeyLine kl;
       if (!kl.split(line))
         continue;
@@ -512,7 +683,7 @@ class TextReader {
   {
     const int64 start = in_.number();
     for (;;) {
-      const AnsiString line = Trim(need("street section", start));
+      const std::string_view line = trimView(needLine("street section", start));
       if (line == kStreetEnd)
         break;
       if (isCommentLine(line))
@@ -520,10 +691,10 @@ class TextReader {
       // The name is the part before "="; the code after the last "=" is the same number for
       // every line a name without "=" gives, and still reads when a name holds one.
       const std::size_t eq = line.rfind('=');
-      if (eq == AnsiString::npos)
-        fail("a street line must read name=code: " + quoteText(line), line);
-      const AnsiString name = UpperCase(line.substr(0, eq));
-      const SmallInt code = code16(Trim(line.substr(eq + 1)));
+      if (eq == std::string_view::npos)
+        fail("a street line must read name=code: " + quoteText(AnsiString(line)), AnsiString(line));
+      const AnsiString name = UpperCase(AnsiString(line.substr(0, eq)));
+      const SmallInt code = code16(trimView(line.substr(eq + 1)));
       if (streetNames_.insert(AnsiUpperCase(name)).second)
         streets.push_back(MapStreet{code, name});
     }
@@ -545,15 +716,15 @@ class TextReader {
     };
 
     for (;;) {
-      const AnsiString& line = needLine("object section", start);
+      const std::string_view line = needLine("object section", start);
       if (line == kObjectEnd)
         break;
       if (line == kObjectBegin)
-          fail("a new object section starts before [END_OBJECT] of the one on line " +
-                 std::to_string(start), line);
+        fail("a new object section starts before [END_OBJECT] of the one on line " +
+                 std::to_string(start), AnsiString(line));
       if (coordinates)
         continue;  // lines after the coordinate block are not read
-      if (trimView(line) == kCoordBegin) {
+      if (markerView(line) == kCoordBegin) {
         readCoordinates(obj, start);  // reuses the line buffer
         coordinates = true;
         continue;
@@ -563,30 +734,33 @@ class TextReader {
         continue;
       const std::string_view k = kl.key();
       const std::string_view v = kl.value();
-      if (k == "KODE") obj.Kode = integer(v);
-      else if (k == "X") obj.X = single(v);
-      else if (k == "Y") obj.Y = single(v);
-      else if (k == "X1") obj.X1 = single(v);
-      else if (k == "Y1") obj.Y1 = single(v);
-      else if (k == "X2") obj.X2 = single(v);
-      else if (k == "Y2") obj.Y2 = single(v);
-      else if (k == "X3") obj.X3 = single(v);
-      else if (k == "Y3") obj.Y3 = single(v);
-      else if (k == "PLOSKOST") obj.Ploskost = integer(v);
-      else if (k == "TYP") obj.Typ = integer(v);
-      else if (k == "LOCK") obj.Lock = boolean(v);
-      else if (k == "TAG") obj.Tag = tag(v);
-      else if (k == "COUNT") obj.Count = integer(v);
-      else if (k == "PEN.COLOR") obj.Pen.Color = static_cast<TColor>(integer(v));
-      else if (k == "PEN.STYLE") obj.Pen.Style = static_cast<Byte>(integer(v));
-      else if (k == "PEN.WIDTH") obj.Pen.Width = integer(v);
-      else if (k == "PEN.FLAGS") obj.Pen.Flags = integer(v);
-      else if (k == "BRUSH.COLOR") obj.Brush.Color = static_cast<TColor>(integer(v));
-      else if (k == "BRUSH.STYLE") obj.Brush.Style = static_cast<Byte>(integer(v));
-      else if (k == "ADRES") adresFlag = boolean(v);
-      else if (k == "ULICA") needAdres()->Ulica = code16(v);
-      else if (k == "DOM") needAdres()->Dom = v.substr(0, 6);
-      else if (k == kMembersKey) members = memberCount(v);
+      switch (objectKey(k.size(), kl.keyLow(), kl.keyHigh())) {
+        case ObjectKey::None: break;
+        case ObjectKey::Kode: obj.Kode = integer(v); break;
+        case ObjectKey::X: obj.X = single(v); break;
+        case ObjectKey::Y: obj.Y = single(v); break;
+        case ObjectKey::X1: obj.X1 = single(v); break;
+        case ObjectKey::Y1: obj.Y1 = single(v); break;
+        case ObjectKey::X2: obj.X2 = single(v); break;
+        case ObjectKey::Y2: obj.Y2 = single(v); break;
+        case ObjectKey::X3: obj.X3 = single(v); break;
+        case ObjectKey::Y3: obj.Y3 = single(v); break;
+        case ObjectKey::Ploskost: obj.Ploskost = integer(v); break;
+        case ObjectKey::Typ: obj.Typ = integer(v); break;
+        case ObjectKey::Lock: obj.Lock = boolean(v); break;
+        case ObjectKey::Tag: obj.Tag = tag(v); break;
+        case ObjectKey::Count: obj.Count = integer(v); break;
+        case ObjectKey::PenColor: obj.Pen.Color = static_cast<TColor>(integer(v)); break;
+        case ObjectKey::PenStyle: obj.Pen.Style = static_cast<Byte>(integer(v)); break;
+        case ObjectKey::PenWidth: obj.Pen.Width = integer(v); break;
+        case ObjectKey::PenFlags: obj.Pen.Flags = integer(v); break;
+        case ObjectKey::BrushColor: obj.Brush.Color = static_cast<TColor>(integer(v)); break;
+        case ObjectKey::BrushStyle: obj.Brush.Style = static_cast<Byte>(integer(v)); break;
+        case ObjectKey::Adres: adresFlag = boolean(v); break;
+        case ObjectKey::Ulica: needAdres()->Ulica = code16(v); break;
+        case ObjectKey::Dom: needAdres()->Dom = v.substr(0, 6); break;
+        case ObjectKey::Members: members = memberCount(v); break;
+      }
     }
 
     if (adresFlag) {
@@ -632,7 +806,7 @@ class TextReader {
   {
     auto list = std::make_shared<TQelMapList>();
     for (Integer i = 0; i < count; ++i) {
-      AnsiString line;
+      std::string_view line;
       for (;;) {
         if (!in_.next(line))
           fail(in_.number(), "the group on line " + std::to_string(groupLine) + " announces " +
@@ -640,10 +814,11 @@ class TextReader {
                                  std::to_string(i), "");
         if (line == kObjectBegin)
           break;
-        if (!isCommentLine(line) && !Trim(line).empty())
+        if (!isCommentLine(line) && !trimView(line).empty())
           fail("member " + std::to_string(i + 1) + " of the group on line " +
-                   std::to_string(groupLine) + " must start with [START_OBJECT], not " + quoteText(line),
-               line);
+                   std::to_string(groupLine) + " must start with [START_OBJECT], not " +
+                   quoteText(AnsiString(line)),
+               AnsiString(line));
       }
       if (std::optional<TQELMapObjectMem> member = readObject(depth))
         list->AddObjectMem(std::move(*member));
@@ -658,17 +833,18 @@ class TextReader {
   void skipToCoordEnd(int64 objectLine)
   {
     for (;;) {
-      const AnsiString& line = needLine("object section", objectLine);
-      const std::string_view t = trimView(line);
+      const std::string_view line = needLine("object section", objectLine);
+      const std::string_view t = markerView(line);
       if (t == kCoordEnd)
         return;
       checkNoObjectMarker(t, line);
     }
   }
-  void checkNoObjectMarker(std::string_view trimmed, const AnsiString& line) const
+  void checkNoObjectMarker(std::string_view trimmed, std::string_view line) const
   {
     if (trimmed == kObjectEnd || trimmed == kObjectBegin)
-      fail("the coordinate block is not closed by [COORD-] before " + quoteText(line), line);
+      fail("the coordinate block is not closed by [COORD-] before " + quoteText(AnsiString(line)),
+           AnsiString(line));
   }
 
   void readCoordinates(TQELMapObjectMem& obj, int64 objectLine)
@@ -702,10 +878,11 @@ class TextReader {
     if (obj.Count < 0)
       fail("a vertex count cannot be negative: COUNT=" + std::to_string(obj.Count), "");
     const auto count = std::size_t(obj.Count);
-    std::vector<TQELMapPixel> vertices;
+    std::vector<TQELMapPixel>& vertices = vertices_;  // kept between objects: no allocation each
+    vertices.clear();
     for (;;) {
-      const AnsiString& line = needLine("object section", objectLine);
-      const std::string_view t = trimView(line);
+      const std::string_view line = needLine("object section", objectLine);
+      const std::string_view t = markerView(line);
       if (t == kCoordEnd)
         break;
       checkNoObjectMarker(t, line);
@@ -745,7 +922,7 @@ class TextReader {
     text.Angle = truncated(form[0]);
     text.Font = static_cast<Byte>(truncated(form[1]));
     text.Size = truncated(form[2]);
-    text.Text = need("object section", objectLine);  // exactly as shown, blanks included
+    text.Text = needLine("object section", objectLine);  // exactly as shown, blanks included
     skipToCoordEnd(objectLine);
     obj.Detail.reset();
     DetailPutText(obj, text, false);
@@ -764,8 +941,8 @@ class TextReader {
     bool closed = false;
     const char* keys[] = {"NAMELIB", "NAMEPIC", "ZAMETKA"};
     for (int i = 0; i < 3 && !closed; ++i) {
-      const AnsiString& line = needLine("object section", objectLine);
-      const std::string_view t = trimView(line);
+      const std::string_view line = needLine("object section", objectLine);
+      const std::string_view t = markerView(line);
       if (t == kCoordEnd) {
         closed = true;
         break;
@@ -790,107 +967,87 @@ class TextReader {
   }
 
   LineReader in_;
-  AnsiString line_;  //!< the line needLine read last
   const TextImportOptions& options_;
   const int64 fileSize_;
   int64 paddingLeft_;  //!< vertices without a line the rest of the file may still add
   std::set<AnsiString> streetNames_;  //!< upper-cased names seen so far
+  std::vector<TQELMapPixel> vertices_;  //!< the vertex lines of the object being read
+  bool reserved_ = false;                //!< the object list has its room
+  //! "[START_OBJECT]", "[COORD+]", "[COORD-]", "[END_OBJECT]", each ended by LF: the least
+  //! a section that adds an object takes.
+  static constexpr int64 kShortestSection = 46;
 };
 
 // ---- the writer -----------------------------------------------------------------------------
 
-//! Replaces CR and LF, which would end the line, by blanks.
-[[nodiscard]] AnsiString oneLine(AnsiString s)
-{
-  std::replace(s.begin(), s.end(), '\r', ' ');
-  std::replace(s.begin(), s.end(), '\n', ' ');
-  return s;
-}
-
-//! A note's text with each line break (CR LF, CR or LF) as one break character.
-[[nodiscard]] AnsiString noteText(const AnsiString& s)
-{
-  AnsiString out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out += kNoteBreak;
-      if (i + 1 < s.size() && s[i + 1] == '\n')
-        ++i;
-    } else if (s[i] == '\n') {
-      out += kNoteBreak;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
+//! Writes the text into a buffer of its own, handed to the stream in large blocks. Every
+//! piece first makes room for its longest form, then writes at the cursor.
 class TextWriter {
  public:
-  TextWriter(TStream& s, const TextExportOptions& options) : s_(s), options_(options) {}
-  ~TextWriter() = default;
+  TextWriter(TStream& s, const TextExportOptions& options)
+      : s_(s), options_(options), separator_(options.decimalSeparator),
+        buffer_(new char[kBufferSize]), at_(buffer_.get()), end_(buffer_.get() + kBufferSize),
+        capacity_(kBufferSize)
+  {
+  }
 
+  //! A whole line of fixed text.
   void line(std::string_view text)
   {
-    buffer_.append(text);
+    room(text.size() + breakRoom_);
+    put(text);
     endLine();
-  }
-  //! Ends the line the pieces appended to the buffer make.
-  void endLine()
-  {
-    buffer_.append(options_.lineBreak);
-    if (buffer_.size() >= kFlushSize)
-      flush();
   }
   void key(std::string_view k, std::string_view value)
   {
-    buffer_.append(k);
-    buffer_ += '=';
-    buffer_.append(value);
+    room(k.size() + 1 + value.size() + breakRoom_);
+    put(k);
+    *at_++ = '=';
+    put(value);
+    endLine();
+  }
+  //! A key line whose value has CR and LF, which would end the line, written as blanks.
+  void keyOneLine(std::string_view k, std::string_view value)
+  {
+    room(k.size() + 1 + value.size() + breakRoom_);
+    put(k);
+    *at_++ = '=';
+    putOneLine(value);
     endLine();
   }
   void key(std::string_view k, std::int64_t value)
   {
-    buffer_.append(k);
-    buffer_ += '=';
-    appendInt(value);
+    room(k.size() + 1 + kIntRoom + breakRoom_);
+    put(k);
+    *at_++ = '=';
+    at_ += FormatInteger(at_, value);
     endLine();
   }
-  void keyBool(std::string_view k, bool value) { key(k, value ? kTrue : kFalse); }
   void keySingle(std::string_view k, Single value)
   {
-    buffer_.append(k);
-    buffer_ += '=';
-    appendNumber(value);
+    room(k.size() + 1 + kFloatCharsMax + breakRoom_);
+    put(k);
+    *at_++ = '=';
+    at_ += FormatCoordinate(at_, value, separator_);
     endLine();
-  }
-  void appendNumber(Single v)
-  {
-    char buf[kFloatCharsMax];
-    buffer_.append(buf, formatSingle(buf, v, options_.decimalSeparator));
-  }
-  void appendInt(std::int64_t v)
-  {
-    char buf[24];
-    buffer_.append(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
   }
   //! "x;y" for a point.
   void pointLine(Single x, Single y)
   {
-    appendNumber(x);
-    buffer_ += ';';
-    appendNumber(y);
+    room(2 * kFloatCharsMax + 1 + breakRoom_);
+    at_ += FormatCoordinate(at_, x, separator_);
+    *at_++ = ';';
+    at_ += FormatCoordinate(at_, y, separator_);
     endLine();
   }
 
   void header(const TQelMapHeader& h, Integer count, Integer streetCount)
   {
     line(kHeaderBegin);
-    key("SIG", oneLine(h.Sig));
+    keyOneLine("SIG", h.Sig);
     key("VER", h.Ver);
-    key("NAME", oneLine(h.Name));
-    key("CREATEDBY", oneLine(h.CreatedBy));
+    keyOneLine("NAME", h.Name);
+    keyOneLine("CREATEDBY", h.CreatedBy);
     key("SYSCOORD", h.SysCoord);
     key("EDIZM", h.EdIzm);
     key("MASHTAB", h.Mashtab);
@@ -908,8 +1065,13 @@ class TextWriter {
   void streets(std::span<const MapStreet> streets)
   {
     line(kStreetBegin);
-    for (const MapStreet& st : streets)
-      key(oneLine(st.Name), st.Code);
+    for (const MapStreet& st : streets) {
+      room(st.Name.size() + 1 + kIntRoom + breakRoom_);
+      putOneLine(st.Name);
+      *at_++ = '=';
+      at_ += FormatInteger(at_, st.Code);
+      endLine();
+    }
     line(kStreetEnd);
   }
 
@@ -920,32 +1082,34 @@ class TextWriter {
                         " levels");
     const bool group = o.Tag == okGroup;
     const Integer members = group && o.Members ? o.Members->Count() : 0;
-    line(kObjectBegin);
-    key("KODE", o.Kode);
-    keySingle("X", o.X);
-    keySingle("Y", o.Y);
-    keySingle("X1", o.X1);
-    keySingle("Y1", o.Y1);
-    keySingle("X2", o.X2);
-    keySingle("Y2", o.Y2);
-    keySingle("X3", o.X3);
-    keySingle("Y3", o.Y3);
-    key("PLOSKOST", o.Ploskost);
-    key("TYP", o.Typ);
-    keyBool("LOCK", o.Lock);
-    key("TAG", o.Tag);
-    key("COUNT", group ? members : o.Count);
-    key("PEN.COLOR", static_cast<Integer>(o.Pen.Color));
-    key("PEN.STYLE", o.Pen.Style);
-    key("PEN.WIDTH", o.Pen.Width);
-    key("PEN.FLAGS", o.Pen.Flags);
-    key("BRUSH.COLOR", static_cast<Integer>(o.Brush.Color));
-    key("BRUSH.STYLE", o.Brush.Style);
     const bool adres = o.Adres && o.AdresData;
-    keyBool("ADRES", adres);
+    // The fixed lines up to ULICA in one go: 23 lines of a key below 16 bytes and a number.
+    room(23 * (16 + kFloatCharsMax + breakRoom_));
+    putLine("[START_OBJECT]");
+    putKey("KODE"), putInt(o.Kode), endLine();
+    putKey("X"), putCoordinate(o.X), endLine();
+    putKey("Y"), putCoordinate(o.Y), endLine();
+    putKey("X1"), putCoordinate(o.X1), endLine();
+    putKey("Y1"), putCoordinate(o.Y1), endLine();
+    putKey("X2"), putCoordinate(o.X2), endLine();
+    putKey("Y2"), putCoordinate(o.Y2), endLine();
+    putKey("X3"), putCoordinate(o.X3), endLine();
+    putKey("Y3"), putCoordinate(o.Y3), endLine();
+    putKey("PLOSKOST"), putInt(o.Ploskost), endLine();
+    putKey("TYP"), putInt(o.Typ), endLine();
+    putKey("LOCK"), putBool(o.Lock), endLine();
+    putKey("TAG"), putInt(o.Tag), endLine();
+    putKey("COUNT"), putInt(group ? members : o.Count), endLine();
+    putKey("PEN.COLOR"), putInt(static_cast<Integer>(o.Pen.Color)), endLine();
+    putKey("PEN.STYLE"), putInt(o.Pen.Style), endLine();
+    putKey("PEN.WIDTH"), putInt(o.Pen.Width), endLine();
+    putKey("PEN.FLAGS"), putInt(o.Pen.Flags), endLine();
+    putKey("BRUSH.COLOR"), putInt(static_cast<Integer>(o.Brush.Color)), endLine();
+    putKey("BRUSH.STYLE"), putInt(o.Brush.Style), endLine();
+    putKey("ADRES"), putBool(adres), endLine();
     if (adres) {
-      key("ULICA", o.AdresData->Ulica);
-      key("DOM", oneLine(o.AdresData->Dom));
+      putKey("ULICA"), putInt(o.AdresData->Ulica), endLine();
+      keyOneLine("DOM", o.AdresData->Dom);
     }
     if (group)
       key(kMembersKey, members);
@@ -960,13 +1124,94 @@ class TextWriter {
 
   void flush()
   {
-    if (!buffer_.empty())
-      s_.WriteBuffer(buffer_.data(), Integer(buffer_.size()));
-    buffer_.clear();
+    const auto n = std::size_t(at_ - buffer_.get());
+    if (n != 0)
+      s_.WriteBuffer(buffer_.get(), Integer(n));
+    at_ = buffer_.get();
   }
 
  private:
-  static constexpr std::size_t kFlushSize = 1 << 16;
+  static constexpr std::size_t kBufferSize = 1 << 20;
+  static constexpr std::size_t kIntRoom = 24;
+
+  //! Makes room for n more bytes at the cursor: hands the buffer to the stream when it is
+  //! short, and grows it for a piece longer than all of it.
+  void room(std::size_t n)
+  {
+    if (std::size_t(end_ - at_) >= n)
+      return;
+    flush();
+    if (n > capacity_) {
+      buffer_.reset(new char[n]);
+      capacity_ = n;
+      at_ = buffer_.get();
+      end_ = at_ + n;
+    }
+  }
+  void put(std::string_view text)
+  {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  //! "KEY=" of a literal key; the copy of a known length compiles to a few stores.
+  template <std::size_t N>
+  void putKey(const char (&k)[N])
+  {
+    std::memcpy(at_, k, N - 1);
+    at_ += N - 1;
+    *at_++ = '=';
+  }
+  template <std::size_t N>
+  void putLine(const char (&text)[N])
+  {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+    endLine();
+  }
+  void putInt(std::int64_t v) { at_ += FormatInteger(at_, v); }
+  void putCoordinate(Single v) { at_ += FormatCoordinate(at_, v, separator_); }
+  void putBool(bool v) { v ? putLiteral("TRUE") : putLiteral("FALSE"); }
+  template <std::size_t N>
+  void putLiteral(const char (&text)[N])
+  {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  //! Copies text with CR and LF as blanks.
+  void putOneLine(std::string_view text)
+  {
+    for (const char c : text)
+      *at_++ = c == '\r' || c == '\n' ? ' ' : c;
+  }
+  //! A note's text with each line break (CR LF, CR or LF) as one break character.
+  void putNoteText(std::string_view text)
+  {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r') {
+        *at_++ = kNoteBreak;
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+          ++i;
+      } else if (c == '\n') {
+        *at_++ = kNoteBreak;
+      } else {
+        *at_++ = c;
+      }
+    }
+  }
+  //! The line break; every piece's room includes room for it (breakRoom_).
+  void endLine()
+  {
+    if (breakRoom_ == 1) {
+      *at_++ = break0_;
+    } else if (breakRoom_ == 2) {
+      at_[0] = break0_;
+      at_[1] = break1_;
+      at_ += 2;
+    } else {
+      put(options_.lineBreak);
+    }
+  }
 
   void coordinates(const TQELMapObjectMem& o)
   {
@@ -981,26 +1226,41 @@ class TextWriter {
       TQELMapText t;
       DetailGetText(o, t);
       pointLine(t.X, t.Y);
-      appendInt(t.Angle);
-      buffer_ += ';';
-      appendInt(t.Font);
-      buffer_ += ';';
-      appendInt(t.Size);
+      room(3 * kIntRoom + 2 + breakRoom_);
+      at_ += FormatInteger(at_, t.Angle);
+      *at_++ = ';';
+      at_ += FormatInteger(at_, t.Font);
+      *at_++ = ';';
+      at_ += FormatInteger(at_, t.Size);
       endLine();
-      line(oneLine(t.Text));
+      room(t.Text.size() + breakRoom_);
+      putOneLine(t.Text);
+      endLine();
     } else if (o.Tag == okZametka) {
       TQELMapZametka z;
       DetailGetZametka(o, z);
       pointLine(z.X, z.Y);
-      key("NAMELIB", oneLine(z.NameLib));
-      key("NAMEPIC", oneLine(z.NamePic));
-      key("ZAMETKA", noteText(z.Text));
+      keyOneLine("NAMELIB", z.NameLib);
+      keyOneLine("NAMEPIC", z.NamePic);
+      constexpr std::string_view kNoteKey = "ZAMETKA";
+      room(kNoteKey.size() + 1 + z.Text.size() + breakRoom_);
+      put(kNoteKey);
+      *at_++ = '=';
+      putNoteText(z.Text);
+      endLine();
     }
   }
 
   TStream& s_;
   const TextExportOptions& options_;
-  std::string buffer_;
+  const char separator_;
+  const std::size_t breakRoom_ = options_.lineBreak.size();  //!< room for a line break
+  const char break0_ = breakRoom_ > 0 ? options_.lineBreak[0] : '\n';
+  const char break1_ = breakRoom_ > 1 ? options_.lineBreak[1] : '\n';
+  std::unique_ptr<char[]> buffer_;
+  char* at_;
+  char* end_;
+  std::size_t capacity_;
 };
 
 [[nodiscard]] char localeSeparator(const QLocale& locale)

@@ -5,8 +5,13 @@
 // The reader treats a file as hostile and either returns the complete content or raises
 // ETextFormatError naming the line and the text it could not read, so the map parses into
 // a fresh MapFileContent and swaps it in only on success. Nothing is allocated from a count
-// alone: vertices grow as their lines arrive, lines are bounded by kMaxTextLineLength and
-// group nesting by kMaxGroupDepth.
+// alone: vertices grow as their lines arrive, the room made for the header's COUNT is cut to
+// what the file's size can hold, lines are bounded by kMaxTextLineLength and group nesting
+// by kMaxGroupDepth.
+//
+// A memory stream is read in place; any other stream in large blocks. Numbers take short
+// paths for their common forms (textnumbers.h) that give exactly the general conversions'
+// answers.
 //
 // Numbers are read with ".", "," or the locale's separator, so a file written under one
 // locale reads under any other; they are written with the separator given.

@@ -696,6 +696,17 @@ TEST(TextFormatTest, NestingAndLineLengthAreBounded)
 }
 
 
+TEST(TextFormatTest, AnnouncedObjectCountReservesNoMoreThanTheFileHolds)
+{
+  // Room is made for the objects the header announces, but never for more than the file can
+  // hold: a COUNT far beyond it reads as any other.
+  const MapFileContent c = importLines({"[HEADER+]", "COUNT=2147483647", "[HEADER-]", "[START_OBJECT]",
+                                        "TAG=4", "[COORD+]", "[COORD-]", "[END_OBJECT]"});
+  EXPECT_EQ(c.header.Count, 2147483647);
+  ASSERT_EQ(c.objects.Count(), 1);
+  EXPECT_EQ(c.objects.Get(0).Tag, okBitmap);
+}
+
 //! `n` polygon sections that each announce `count` vertices and give none.
 std::string emptyPolygons(int n, std::int64_t count)
 {
