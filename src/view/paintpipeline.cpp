@@ -130,7 +130,7 @@ void PaintPipeline::prepareAround(MapView& View, DrawLists& Lists, const MapRect
   prepare(View, Lists, false, R.X1 - m, R.Y1 - m, R.X2 + m, R.Y2 + m, true, Settings);
 }
 
-void PaintPipeline::fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
+void PaintPipeline::FillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
 {
   // The setters change the brush only when the value differs. The texture is dropped again
   // after the fill, so that it cannot go on filling the objects drawn next.
@@ -155,15 +155,20 @@ void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCan
 void PaintPipeline::rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
                             ObjectPainter& Painter, const PaintSettings& Paint, const PrepareSettings& Prepare)
 {
+  prepareWindow(View, Lists, Prepare);
+  paintBackground(View, Canvas, Background);
+  paintLists(View, Lists, Canvas, Painter, Paint);
+}
+
+void PaintPipeline::paintBackground(MapView& View, TCanvas& Canvas, const PictureBackground& Background)
+{
   const MapRect window = windowRect(View);
-  prepareAround(View, Lists, window, Prepare);
   // A rectangle rebuild may have been cut short with its clip still set; the whole picture
   // is drawn whatever came before.
   Canvas.ClearClipRect();
-  fillBackground(Canvas, View.clientRect(), Background);
+  FillBackground(Canvas, View.clientRect(), Background);
   host_.PaintBackgroundLayer(Canvas, window);
   View.setPaintKoef(1.0f);
-  paintLists(View, Lists, Canvas, Painter, Paint);
 }
 
 namespace {
@@ -189,7 +194,7 @@ void PaintPipeline::rebuildRects(MapView& View, TCanvas& Canvas, std::span<const
     const ClipRelease release(Canvas);
     Canvas.SetClipRect(r);
     prepareAround(View, Lists, clientToMap(View, r), Prepare);
-    fillBackground(Canvas, r, Background);
+    FillBackground(Canvas, r, Background);
     host_.PaintBackgroundLayer(Canvas, window);
     View.setPaintKoef(1.0f);
     paintLists(View, Lists, Canvas, Painter, Paint);

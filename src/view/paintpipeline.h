@@ -101,12 +101,24 @@ class PaintPipeline {
   //! layer, then draws every listed object with PaintKoef 1. Any clip is removed first.
   void rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background, ObjectPainter& Painter,
                const PaintSettings& Paint, const PrepareSettings& Prepare);
+  //! The steps of rebuild after prepareWindow and before the objects, which the caller
+  //! then draws from the lists (with paintLists, or in bands): the clip removed, the
+  //! background filled, the host's layer, PaintKoef 1.
+  void paintBackground(MapView& View, TCanvas& Canvas, const PictureBackground& Background);
   //! The same for each client rectangle in turn, clipped to it: prepares the rectangle
   //! widened by the margin, fills it, the host's layer for the whole window (the clip keeps
   //! it inside), the objects. The clip is removed after each rectangle, errors included.
   void rebuildRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
                     const PictureBackground& Background, ObjectPainter& Painter, const PaintSettings& Paint,
                     const PrepareSettings& Prepare);
+
+  //! The preparation of a whole rebuild: the window widened by the margin.
+  void prepareWindow(MapView& View, DrawLists& Lists, const PrepareSettings& Prepare)
+  {
+    prepareAround(View, Lists, windowRect(View), Prepare);
+  }
+  //! The background fill of a rebuild: colour, or the texture tiled over it, in R.
+  static void FillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
 
   //! Draws the listed objects: the lists in order, each list in order.
   void paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter, const PaintSettings& Paint);
@@ -122,7 +134,6 @@ class PaintPipeline {
  private:
   [[nodiscard]] bool passes(const TQELMapObjectMem& Obj);
   void place(DrawLists& Lists, Integer Index);
-  void fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
   void prepareAround(MapView& View, DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
 
   const TQelMapList& objects_;
