@@ -388,7 +388,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
   });
 
   // More bands than threads, so that a band crowded with objects does not hold up the rest.
-  const int count = std::clamp(threads * 3, 2, std::max(2, height / kMinBandRows));
+  const int count = std::clamp(threads * 2, 2, std::max(2, height / kMinBandRows));
   while (int(bands_.size()) < count)
     bands_.push_back(std::make_unique<Band>(*this));
   lastBands_ = count;
