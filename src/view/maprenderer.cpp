@@ -6,6 +6,16 @@ namespace korvane {
 MapRenderer::MapRenderer(const TQelMapList& Objects, TQelMapIndex& Index, PaintHost& Paint, PipelineHost& Pipeline)
     : paintHost_(Paint), painter_(Paint), pipeline_(Objects, Index, Pipeline), bands_(Objects)
 {
+  setBandOptions(bandOptions_);
+}
+
+void MapRenderer::setBandOptions(const BandOptions& Options)
+{
+  bandOptions_ = Options;
+  const int threads = Options.enabled ? PaintBands::threadCount(Options) : 1;
+  pipeline_.setParallel(
+      [this, threads](int count, const std::function<void(int)>& task) { bands_.run(threads, count, task); }, threads,
+      Options.minCandidates);
 }
 
 void MapRenderer::render(MapView& View, TCanvas& Canvas, DrawLists& Lists, const RenderSettings& Settings)

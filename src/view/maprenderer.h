@@ -59,7 +59,9 @@ class MapRenderer {
   [[nodiscard]] PaintPipeline& pipeline() { return pipeline_; }
   //! How whole rebuilds may use bands; on by default.
   [[nodiscard]] const BandOptions& bandOptions() const { return bandOptions_; }
-  void setBandOptions(const BandOptions& Options) { bandOptions_ = Options; }
+  //! The same threads test the candidates of a large preparation (see
+  //! PaintPipeline::setParallel).
+  void setBandOptions(const BandOptions& Options);
   //! Bands the last whole rebuild drew in; 0 when it drew on one thread.
   [[nodiscard]] int lastBands() const { return lastBands_; }
 

@@ -55,6 +55,8 @@ struct BandOptions {
   Integer minPixels = 200 * 1024;
   //! Fewer listed objects than this are drawn on one thread.
   Integer minObjects = 64;
+  //! A preparation with fewer index candidates than this tests them on one thread.
+  Integer minCandidates = 20000;
 };
 
 inline constexpr Integer kMaxBandThreads = 16;
@@ -119,6 +121,8 @@ class PaintBands {
   void paint(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, PaintHost& Host,
              const PaintSettings& Settings, const BandOptions& Options, const PictureBackground* Fill = nullptr);
 
+  //! Runs task(0) ... task(count - 1) on the bands' threads (see BandPool::run).
+  void run(int threads, int count, const std::function<void(int)>& task) { pool_.run(threads, count, task); }
   //! Bands drawn by the last paint (0 before the first).
   [[nodiscard]] int lastBands() const { return lastBands_; }
 

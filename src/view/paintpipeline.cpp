@@ -92,6 +92,40 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
   if (index_.Active() && fast_) {
     // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
     index_.Candidates(X1, Y1, X2, Y2, candidates_);
+    if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
+      // With the filter off nothing but the box and the size decides, and both only read
+      // the record and the view: the candidates are tested in parts, each part into plane
+      // lists of its own, joined part after part so that every list keeps its order.
+      const int parts = ways_ * 2;
+      if (int(parts_.size()) < parts)
+        parts_.resize(std::size_t(parts));
+      const std::size_t per = (candidates_.size() + std::size_t(parts) - 1) / std::size_t(parts);
+      const Integer count = objects_.Count();
+      parallel_(parts, [&](int part) {
+        DrawLists& own = parts_[std::size_t(part)];
+        for (DrawList& list : own)
+          list.clear();
+        const std::size_t from = std::min(candidates_.size(), std::size_t(part) * per);
+        const std::size_t to = std::min(candidates_.size(), from + per);
+        for (std::size_t k = from; k < to; ++k) {
+          const Integer i = candidates_[k];
+          if (i < 0 || i >= count || !TestObject(View, objects_, i))
+            continue;
+          const TQELMapObjectMem& o = objects_[i];
+          if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(View, o, limit))
+            continue;
+          const Integer plane = std::clamp(o.Ploskost, -kPlaneOffset, kPlaneOffset);
+          own[std::size_t(plane + kPlaneOffset)].push_back(i);
+        }
+      });
+      for (std::size_t p = 0; p < Lists.size(); ++p)
+        for (int part = 0; part < parts; ++part) {
+          const DrawList& own = parts_[std::size_t(part)][p];
+          Lists[p].insert(Lists[p].end(), own.begin(), own.end());
+          preparedCount_ += Integer(own.size());
+        }
+      return;
+    }
     for (const Integer i : candidates_)
       candidate(i);
   } else if (index_.Active()) {

@@ -16,6 +16,7 @@
 // Drawing order: plane -32 first and +32 last; within a plane by position in the object list.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -92,6 +93,19 @@ class PaintPipeline {
   //! With the index active, prepare takes its candidates from the index's R-tree (true, the
   //! default) or from the grid's GetObjects (false); both give the same lists.
   void setFastCandidates(bool Value) { fast_ = Value; }
+  //! Runs task(0) ... task(count - 1), possibly on several threads, and returns when all
+  //! are done.
+  using ParallelRun = std::function<void(int count, const std::function<void(int)>& task)>;
+  //! Lets a preparation of at least MinCandidates index candidates test them on Ways
+  //! threads through Run, while the filter is off (nothing then calls out of the library):
+  //! each part of the candidates fills plane lists of its own, which are joined in order,
+  //! so the lists are the same. Ways below 2 or an empty Run keep it on one thread.
+  void setParallel(ParallelRun Run, int Ways, Integer MinCandidates)
+  {
+    parallel_ = std::move(Run);
+    ways_ = Ways;
+    minParallel_ = MinCandidates;
+  }
   //! Positions placed since the lists were last cleared.
   [[nodiscard]] Integer preparedCount() const { return preparedCount_; }
   [[nodiscard]] bool preparing() const { return inPrepare_; }
@@ -143,6 +157,10 @@ class PaintPipeline {
   bool inPrepare_ = false;
   bool fast_ = true;
   std::vector<Integer> candidates_;  //!< the index's answer, copied: a handler may ask again
+  ParallelRun parallel_;
+  int ways_ = 1;
+  Integer minParallel_ = 0;
+  std::vector<DrawLists> parts_;  //!< the lists of each part of a parallel preparation
 };
 
 //! The client rectangle an object covers together with its handles (SizeRect pixels) and a

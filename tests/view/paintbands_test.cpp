@@ -137,6 +137,7 @@ struct Scene {
     o.threads = threads;
     o.minPixels = 0;
     o.minObjects = 0;
+    o.minCandidates = 0;
     renderer.setBandOptions(o);
     QImage picture(view.clientWidth(), view.clientHeight(), QImage::Format_RGB32);
     picture.fill(Qt::black);
@@ -203,12 +204,14 @@ TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
     s.settings.background = {clGreen, c.texture ? &s.texture : nullptr};
     const QImage one = s.render(1);
     EXPECT_EQ(s.renderer.lastBands(), 0);
+    const DrawLists oneLists = s.lists;
     const QImage lists = s.render(1);  // a second one-thread rebuild starts from another canvas state
     EXPECT_EQ(differingPixels(one, lists), 0);
     for (const int threads : {2, 3, 5}) {
       const QImage banded = s.render(threads);
       EXPECT_GT(s.renderer.lastBands(), 1) << threads;
       EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(s.lists, oneLists) << threads << " threads";  // prepared in parts when the filter is off
     }
   }
 }
