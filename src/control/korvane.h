@@ -465,7 +465,8 @@ class TKorvane : public TMyImage {
   //! rebuild returns when every band is done, so everything else stays on this thread.
   [[nodiscard]] bool ParallelBands() const;
   void SetParallelBands(bool Value);
-  //! Threads the bands use, this one included; 0 (the default) takes the machine's cores.
+  //! Threads the bands use, this one included (at most 16); 0, the default, takes the
+  //! machine's cores, at most 8.
   [[nodiscard]] Integer BandThreads() const;
   void SetBandThreads(Integer Value);
   //! The plane lists of the screen picture.

@@ -184,7 +184,7 @@ int PaintBands::threadCount(const BandOptions& Options)
 {
   int n = Options.threads;
   if (n <= 0)
-    n = int(std::max(1u, std::thread::hardware_concurrency()));
+    n = std::min(int(std::max(1u, std::thread::hardware_concurrency())), kDefaultBandThreads);
   return std::clamp(n, 1, int(kMaxBandThreads));
 }
 

@@ -47,8 +47,9 @@ class TQelMapList;
 //! How a rebuild may split its picture into bands.
 struct BandOptions {
   bool enabled = true;  //!< bands at all
-  //! Threads drawing at once, the caller's included; 0 takes the machine's cores (at most
-  //! kMaxBandThreads). 1 draws on the calling thread alone.
+  //! Threads drawing at once, the caller's included; 0 takes the machine's cores, at most
+  //! kDefaultBandThreads (more rarely pays for a window-sized picture). 1 draws on the
+  //! calling thread alone.
   Integer threads = 0;
   //! Pictures of fewer pixels than this are drawn on one thread: below it starting the
   //! bands costs more than they save.
@@ -60,6 +61,7 @@ struct BandOptions {
 };
 
 inline constexpr Integer kMaxBandThreads = 16;
+inline constexpr int kDefaultBandThreads = 8;
 
 //! Threads kept across calls that run the tasks of one job and then wait for the next.
 class BandPool {
