@@ -48,6 +48,7 @@
 #include "platform/ansistring.h"
 #include "platform/streams.h"
 #include "view/mapview.h"
+#include "view/paintpipeline.h"
 
 using namespace korvane;
 using Clock = std::chrono::steady_clock;
@@ -390,6 +391,31 @@ void plainDraw(QImage& image, const TQelMapList& objects, const DrawLists& lists
       painter.draw(objects[pos]);
 }
 
+//! Every object whose box meets the window widened by the pipeline's margin, in drawing
+//! order (by plane, then by position), with no test of size, filter or kind: what a plain
+//! loop over everything the window touches must draw.
+DrawLists touchedLists(TKorvane& map, const MapView& view)
+{
+  const MapRect w = PaintPipeline::windowRect(view);
+  const Single m = PaintPipeline::margin(view);
+  std::vector<Integer> found;
+  map.MapIndex().Candidates(w.X1 - m, w.Y1 - m, w.X2 + m, w.Y2 + m, found);
+  DrawLists lists;
+  for (const Integer i : found) {
+    const Integer plane = std::clamp(map.Objects()[i].Ploskost, -kPlaneOffset, kPlaneOffset);
+    lists[std::size_t(plane + kPlaneOffset)].push_back(i);
+  }
+  return lists;
+}
+
+//! Threads of the band rows: KORVANE_BAND_THREADS, else 4.
+Integer bandThreads()
+{
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("KORVANE_BAND_THREADS", &ok);
+  return ok && n > 0 ? n : 4;
+}
+
 Integer listedCount(const DrawLists& lists)
 {
   Integer n = 0;
@@ -559,34 +585,41 @@ int runSuite(long objects, const QString& mapPath)
   map.SetUseIndex(true);
 
   // ---- rebuilding the picture -------------------------------------------------------------
+  // Each view is timed on one thread beside two plain QPainter loops: over the objects the
+  // pipeline kept ("risovan_*") and over every object whose box meets the window
+  // ("risovan_*_all"); then with parallel bands beside the same one-thread loop over the
+  // kept objects ("risovan_*_bands").
   if (wanted("render")) {
     QImage plain(kClientWidth, kClientHeight, QImage::Format_RGB32);
     const auto rebuild = [&] {
       map.SetRedrawNeeded(true);
       map.Risovan();
     };
+    const auto views = [&](const char* key, const char* what) {
+      map.SetParallelBands(false);
+      rebuild();
+      const DrawLists kept = map.DrawListsOfScreen();
+      const MapView view = map.ViewState();
+      const DrawLists touched = touchedLists(map, view);
+      const Timing one = measure(rebuild);
+      const Timing keptBase = measure([&] { plainDraw(plain, list, kept, view, map.BackgroundColor()); });
+      const Timing touchedBase = measure([&] { plainDraw(plain, list, touched, view, map.BackgroundColor()); });
+      result(key, objects, one, keptBase);
+      result((std::string(key) + "_all").c_str(), objects, one, touchedBase);
+      map.SetParallelBands(true);
+      map.SetBandThreads(bandThreads());
+      const Timing banded = measure(rebuild);
+      result((std::string(key) + "_bands").c_str(), objects, banded, keptBase);
+      std::printf("INFO %ld: %s at Scale %d draws %d objects; the window touches %d; bands use %d threads\n", objects,
+                  what, view.scale(), listedCount(kept), listedCount(touched), bandThreads());
+    };
     map.ViewXY(cx, cy, kStreetScale);
-    rebuild();
-    const DrawLists streetLists = map.DrawListsOfScreen();
-    const MapView streetView = map.ViewState();
-    const Timing street = measure(rebuild);
-    const Timing streetBase =
-        measure([&] { plainDraw(plain, list, streetLists, streetView, map.BackgroundColor()); });
-    result("risovan_street", objects, street, streetBase);
-    std::printf("INFO %ld: street view at Scale %d draws %d objects\n", objects, streetView.scale(),
-                listedCount(streetLists));
-
+    views("risovan_street", "street view");
     map.View(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
-    rebuild();
-    const DrawLists wholeLists = map.DrawListsOfScreen();
-    const MapView wholeView = map.ViewState();
-    const Timing whole = measure(rebuild);
-    const Timing wholeBase =
-        measure([&] { plainDraw(plain, list, wholeLists, wholeView, map.BackgroundColor()); });
-    result("risovan_whole", objects, whole, wholeBase);
-    std::printf("INFO %ld: whole map (%.0f x %.0f units) at Scale %d draws %d objects\n", objects,
-                double(extent.MaxX - extent.MinX), double(extent.MaxY - extent.MinY), wholeView.scale(),
-                listedCount(wholeLists));
+    views("risovan_whole", "whole map");
+    std::printf("INFO %ld: whole map is %.0f x %.0f units\n", objects, double(extent.MaxX - extent.MinX),
+                double(extent.MaxY - extent.MinY));
+    map.SetParallelBands(false);
 
     // The window paint after a pointer move: the picture is current, so it is only copied.
     map.ViewXY(cx, cy, kStreetScale);

@@ -68,13 +68,15 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window region adres drag drag_noguides", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_street_all risovan_street_bands risovan_whole risovan_whole_all risovan_whole_bands repaint find find_uniform find_centres window region adres drag drag_noguides", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
   label["export"] = "text export";            label["import"] = "text import"
   label["index"] = "index build";             label["risovan_street"] = "Risovan, street level"
   label["risovan_whole"] = "Risovan, whole map"; label["repaint"] = "pointer-move repaint"
+  label["risovan_street_all"] = "  vs all it touches"; label["risovan_whole_all"] = "  vs all it touches"
+  label["risovan_street_bands"] = "  bands vs 1-thread loop"; label["risovan_whole_bands"] = "  bands vs 1-thread loop"
   label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
   label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
   label["window"] = "city window vs R*-tree"
@@ -117,7 +119,9 @@ END {
   print "beside reading the file and decoding every record, address and detail block into plain vectors);"
   print "save and text export write as many; \"codec\" rows run the text writer and reader on a memory stream"
   print "beside the time the same bytes take at 200 MB/s (a ratio <= 1 meets that goal);"
-  print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768; the"
+  print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768 (\"vs all"
+  print "it touches\": the loop over every object whose box meets the window; \"bands\": the rebuild in parallel"
+  print "bands, KORVANE_BAND_THREADS threads (4), beside the one-thread loop over the kept shapes); the"
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
   print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"
   print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window)."

@@ -465,6 +465,16 @@ class TKorvane : public TMyImage {
   //! Interval of the blink timer in milliseconds.
   [[nodiscard]] Integer GetTimerInterval() const;
   void SetTimerInterval(Integer Value);
+  //! Whole rebuilds of a large picture draw their objects in horizontal bands on several
+  //! threads, with the pixels of the one-thread rebuild (on by default). Bands are used only
+  //! while no OnPaintObject, OnPixelLineEvent or OnPaintBackground handler is assigned; the
+  //! rebuild returns when every band is done, so everything else stays on this thread.
+  [[nodiscard]] bool ParallelBands() const;
+  void SetParallelBands(bool Value);
+  //! Threads the bands use, this one included (at most 16); 0, the default, takes the
+  //! machine's cores, at most 8.
+  [[nodiscard]] Integer BandThreads() const;
+  void SetBandThreads(Integer Value);
   //! The plane lists of the screen picture.
   [[nodiscard]] DrawLists& DrawListsOfScreen();
   //! The second off-screen work bitmap.

@@ -80,6 +80,8 @@ RenderSettings TKorvane::renderSettings() const
   s.ClientHeight = ClientHeight();
   r.prepare = {o.ObjectView(), d->settings.minZametka};
   r.background = {d->settings.backgroundColor, o.Texture() ? d->grass.Graphic() : nullptr};
+  r.hostBackground = bool(OnPaintBackground);
+  r.backgroundLayer = ScanMap() != nullptr;
   return r;
 }
 
@@ -325,6 +327,25 @@ void TKorvane::SetTimerInterval(Integer Value)
 {
   // A negative interval would wrap to weeks; it stops the timer instead, as 0 does.
   d->blinkTimer.SetInterval(Cardinal(std::max(Value, Integer(0))));
+}
+
+bool TKorvane::ParallelBands() const { return d->renderer.bandOptions().enabled; }
+
+void TKorvane::SetParallelBands(bool Value)
+{
+  // The pixels are the same either way: nothing to rebuild.
+  BandOptions o = d->renderer.bandOptions();
+  o.enabled = Value;
+  d->renderer.setBandOptions(o);
+}
+
+Integer TKorvane::BandThreads() const { return d->renderer.bandOptions().threads; }
+
+void TKorvane::SetBandThreads(Integer Value)
+{
+  BandOptions o = d->renderer.bandOptions();
+  o.threads = std::clamp<Integer>(Value, 0, kMaxBandThreads);
+  d->renderer.setBandOptions(o);
 }
 
 DrawLists& TKorvane::DrawListsOfScreen() { return d->planes; }

@@ -240,14 +240,20 @@ int QtRasterEngine::deviceCaps(int index) const
 
 void QtRasterEngine::setState(const CanvasState& state, DirtyFlags changed)
 {
+  // A canvas marks its pen or brush changed whenever a value was written that differs, or
+  // a geometric pen was made or dropped; objects drawn one after the other mostly end up
+  // with the pen and brush the painter already has. Those are compared as the small values
+  // they are, and the Qt pen or brush is made again only when they differ.
   if ((changed & kDirtyPen) != 0) {
     const bool modeChanged = pen_.mode != state.pen.mode;
-    pen_ = state.pen;
-    applyPen();
+    if (!penApplied_ || !(pen_ == state.pen)) {
+      pen_ = state.pen;
+      applyPen();
+    }
     if (modeChanged || (changed & kDirtyAll) == kDirtyAll)
       applyComposition();
   }
-  if ((changed & kDirtyBrush) != 0) {
+  if ((changed & kDirtyBrush) != 0 && (!brushApplied_ || !(brush_ == state.brush))) {
     brush_ = state.brush;
     applyBrush();
   }
@@ -293,6 +299,7 @@ void QtRasterEngine::applyPen()
       qpen_ = QPen(QBrush(c), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     }
   }
+  penApplied_ = true;
   if (active_) {
     painter_.setPen(qpen_);
     held_ = Held::Pen;
@@ -322,6 +329,7 @@ void QtRasterEngine::applyBrush()
     qbrush_ = QBrush(brush_.pattern);
   else
     qbrush_ = QBrush(ToQColor(brush_.color), hatch(brush_.style));
+  brushApplied_ = true;
   if (active_)
     painter_.setBrush(qbrush_);
 }

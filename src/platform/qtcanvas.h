@@ -46,6 +46,10 @@ class QtRasterEngine final : public CanvasEngine {
   //! Smooth edges for lines, fills and text; off by default (XOR overlays need it off).
   void setAntialiasing(bool on) override;
   [[nodiscard]] bool antialiasing() const { return antialias_; }
+  //! The image painted on, nullptr for another device.
+  [[nodiscard]] QImage* image() const { return image_; }
+  //! True between beginPath and endPath.
+  [[nodiscard]] bool pathOpen() const { return pathOpen_; }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.
   [[nodiscard]] QPainter& painter();
@@ -118,6 +122,8 @@ class QtRasterEngine final : public CanvasEngine {
 
   PenData pen_;
   BrushData brush_;
+  bool penApplied_ = false;    //!< qpen_ has been made from pen_
+  bool brushApplied_ = false;  //!< qbrush_ has been made from brush_
   FontData font_;
   TCopyMode copyMode_ = cmSrcCopy;
   QPen qpen_{Qt::black, 1};

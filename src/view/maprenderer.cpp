@@ -4,13 +4,39 @@
 namespace korvane {
 
 MapRenderer::MapRenderer(const TQelMapList& Objects, TQelMapIndex& Index, PaintHost& Paint, PipelineHost& Pipeline)
-    : painter_(Paint), pipeline_(Objects, Index, Pipeline)
+    : paintHost_(Paint), painter_(Paint), pipeline_(Objects, Index, Pipeline), bands_(Objects)
 {
+  setBandOptions(bandOptions_);
+}
+
+void MapRenderer::setBandOptions(const BandOptions& Options)
+{
+  bandOptions_ = Options;
+  const int threads = Options.enabled ? PaintBands::threadCount(Options) : 1;
+  pipeline_.setParallel(
+      [this, threads](int count, const std::function<void(int)>& task) { bands_.run(threads, count, task); }, threads,
+      Options.minCandidates);
 }
 
 void MapRenderer::render(MapView& View, TCanvas& Canvas, DrawLists& Lists, const RenderSettings& Settings)
 {
-  pipeline_.rebuild(View, Canvas, Lists, Settings.background, painter_, Settings.paint, Settings.prepare);
+  lastBands_ = 0;
+  pipeline_.prepareWindow(View, Lists, Settings.prepare);
+  const bool bands = bands_.usable(Canvas, paintHost_, Settings.hostBackground, pipeline_.preparedCount(), bandOptions_);
+  if (bands && !Settings.backgroundLayer) {
+    // Nothing lies between the fill and the objects: the bands fill their own rows too.
+    Canvas.ClearClipRect();
+    View.setPaintKoef(1.0f);
+    bands_.paint(View, Lists, Canvas, paintHost_, Settings.paint, bandOptions_, &Settings.background);
+  } else {
+    pipeline_.paintBackground(View, Canvas, Settings.background);
+    if (bands)
+      bands_.paint(View, Lists, Canvas, paintHost_, Settings.paint, bandOptions_);
+    else
+      pipeline_.paintLists(View, Lists, Canvas, painter_, Settings.paint);
+  }
+  if (bands)
+    lastBands_ = bands_.lastBands();
 }
 
 void MapRenderer::renderRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,

@@ -16,6 +16,7 @@
 
 #include "model/korvane_types.h"
 #include "view/objectpainter.h"
+#include "view/paintbands.h"
 #include "view/paintpipeline.h"
 
 namespace korvane {
@@ -25,6 +26,12 @@ struct RenderSettings {
   PaintSettings paint;
   PrepareSettings prepare;
   PictureBackground background;
+  //! The host draws the background itself (OnPaintBackground): the rebuild stays on one
+  //! thread, as it does while the host hears of every object drawn.
+  bool hostBackground = false;
+  //! Something is drawn between the background fill and the objects (the raster): the fill
+  //! and that layer come first on the calling thread, and only the objects go to bands.
+  bool backgroundLayer = false;
 };
 
 class MapRenderer {
@@ -34,6 +41,8 @@ class MapRenderer {
 
   //! The whole picture of View on Canvas (already of the view's client size): the objects
   //! near the window prepared into Lists, the background, the host's layer, the objects.
+  //! A large picture on a Qt raster canvas gets its objects drawn in parallel bands (see
+  //! PaintBands) when the band options and the host allow, with the same pixels.
   void render(MapView& View, TCanvas& Canvas, DrawLists& Lists, const RenderSettings& Settings);
   //! The same for each client rectangle in turn, clipped to it.
   void renderRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
@@ -48,10 +57,21 @@ class MapRenderer {
 
   [[nodiscard]] ObjectPainter& painter() { return painter_; }
   [[nodiscard]] PaintPipeline& pipeline() { return pipeline_; }
+  //! How whole rebuilds may use bands; on by default.
+  [[nodiscard]] const BandOptions& bandOptions() const { return bandOptions_; }
+  //! The same threads test the candidates of a large preparation (see
+  //! PaintPipeline::setParallel).
+  void setBandOptions(const BandOptions& Options);
+  //! Bands the last whole rebuild drew in; 0 when it drew on one thread.
+  [[nodiscard]] int lastBands() const { return lastBands_; }
 
  private:
+  PaintHost& paintHost_;
   ObjectPainter painter_;
   PaintPipeline pipeline_;
+  PaintBands bands_;
+  BandOptions bandOptions_;
+  int lastBands_ = 0;
 };
 
 }  // namespace korvane

@@ -100,6 +100,8 @@ class ObjectPainter {
   std::vector<TPoint> points_;  //!< device vertices, reused from object to object
   TQELMapText text_;            //!< text label being drawn, reused
   TLogFont workFont_;           //!< description of the label font being made
+  AnsiString noteLib_;          //!< icon names of the note being drawn, reused
+  AnsiString notePic_;
 };
 
 //! A readable colour for text on Color: black when its strongest of red, green and blue is

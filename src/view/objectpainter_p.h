@@ -22,6 +22,8 @@ struct PaintContext {
   [[nodiscard]] std::vector<TPoint>& points() const { return painter.points_; }
   [[nodiscard]] TQELMapText& text() const { return painter.text_; }
   [[nodiscard]] TLogFont& workFont() const { return painter.workFont_; }
+  [[nodiscard]] AnsiString& noteLib() const { return painter.noteLib_; }
+  [[nodiscard]] AnsiString& notePic() const { return painter.notePic_; }
   [[nodiscard]] AnsiString& numberDomText() const { return painter.numberDomText_; }
   [[nodiscard]] bool& paintingGroup() const { return painter.paintingGroup_; }
   [[nodiscard]] const TQELMapObjectMem*& paintedObject() const { return painter.paintedObject_; }

@@ -7,15 +7,20 @@ namespace korvane {
 
 AfterKind PaintZametka(const PaintContext& ctx, const TQELMapObjectMem& Obj)
 {
-  TQELMapZametka note;
-  DetailGetZametka(Obj, note);
+  // The names are read in place and copied into buffers the painter keeps, so a note
+  // allocates nothing (the note's own text is not needed for drawing).
+  const NoteView note = DetailNoteView(Obj);
+  AnsiString& lib = ctx.noteLib();
+  AnsiString& pic = ctx.notePic();
+  lib.assign(note.NameLib);
+  pic.assign(note.NamePic);
   Single x = note.X;
   Single y = note.Y;
   ctx.view.toDevice(x, y);
 
   // Icons keep their pixel size at every zoom and scale only with the device, so a printed
   // note is as large on paper as it is on the screen.
-  const TBitmap& picture = ctx.host().GetIcon(note.NameLib, note.NamePic);
+  const TBitmap& picture = ctx.host().GetIcon(lib, pic);
   const double koef = ctx.view.paintKoef();
   const Integer w = Round(double(picture.Width()) * koef);
   const Integer h = Round(double(picture.Height()) * koef);

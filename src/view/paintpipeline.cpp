@@ -92,6 +92,40 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
   if (index_.Active() && fast_) {
     // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
     index_.Candidates(X1, Y1, X2, Y2, candidates_);
+    if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
+      // With the filter off nothing but the box and the size decides, and both only read
+      // the record and the view: the candidates are tested in parts, each part into plane
+      // lists of its own, joined part after part so that every list keeps its order.
+      const int parts = ways_ * 2;
+      if (int(parts_.size()) < parts)
+        parts_.resize(std::size_t(parts));
+      const std::size_t per = (candidates_.size() + std::size_t(parts) - 1) / std::size_t(parts);
+      const Integer count = objects_.Count();
+      parallel_(parts, [&](int part) {
+        DrawLists& own = parts_[std::size_t(part)];
+        for (DrawList& list : own)
+          list.clear();
+        const std::size_t from = std::min(candidates_.size(), std::size_t(part) * per);
+        const std::size_t to = std::min(candidates_.size(), from + per);
+        for (std::size_t k = from; k < to; ++k) {
+          const Integer i = candidates_[k];
+          if (i < 0 || i >= count || !TestObject(View, objects_, i))
+            continue;
+          const TQELMapObjectMem& o = objects_[i];
+          if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(View, o, limit))
+            continue;
+          const Integer plane = std::clamp(o.Ploskost, -kPlaneOffset, kPlaneOffset);
+          own[std::size_t(plane + kPlaneOffset)].push_back(i);
+        }
+      });
+      for (std::size_t p = 0; p < Lists.size(); ++p)
+        for (int part = 0; part < parts; ++part) {
+          const DrawList& own = parts_[std::size_t(part)][p];
+          Lists[p].insert(Lists[p].end(), own.begin(), own.end());
+          preparedCount_ += Integer(own.size());
+        }
+      return;
+    }
     for (const Integer i : candidates_)
       candidate(i);
   } else if (index_.Active()) {
@@ -130,7 +164,7 @@ void PaintPipeline::prepareAround(MapView& View, DrawLists& Lists, const MapRect
   prepare(View, Lists, false, R.X1 - m, R.Y1 - m, R.X2 + m, R.Y2 + m, true, Settings);
 }
 
-void PaintPipeline::fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
+void PaintPipeline::FillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background)
 {
   // The setters change the brush only when the value differs. The texture is dropped again
   // after the fill, so that it cannot go on filling the objects drawn next.
@@ -155,15 +189,20 @@ void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCan
 void PaintPipeline::rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
                             ObjectPainter& Painter, const PaintSettings& Paint, const PrepareSettings& Prepare)
 {
+  prepareWindow(View, Lists, Prepare);
+  paintBackground(View, Canvas, Background);
+  paintLists(View, Lists, Canvas, Painter, Paint);
+}
+
+void PaintPipeline::paintBackground(MapView& View, TCanvas& Canvas, const PictureBackground& Background)
+{
   const MapRect window = windowRect(View);
-  prepareAround(View, Lists, window, Prepare);
   // A rectangle rebuild may have been cut short with its clip still set; the whole picture
   // is drawn whatever came before.
   Canvas.ClearClipRect();
-  fillBackground(Canvas, View.clientRect(), Background);
+  FillBackground(Canvas, View.clientRect(), Background);
   host_.PaintBackgroundLayer(Canvas, window);
   View.setPaintKoef(1.0f);
-  paintLists(View, Lists, Canvas, Painter, Paint);
 }
 
 namespace {
@@ -189,7 +228,7 @@ void PaintPipeline::rebuildRects(MapView& View, TCanvas& Canvas, std::span<const
     const ClipRelease release(Canvas);
     Canvas.SetClipRect(r);
     prepareAround(View, Lists, clientToMap(View, r), Prepare);
-    fillBackground(Canvas, r, Background);
+    FillBackground(Canvas, r, Background);
     host_.PaintBackgroundLayer(Canvas, window);
     View.setPaintKoef(1.0f);
     paintLists(View, Lists, Canvas, Painter, Paint);

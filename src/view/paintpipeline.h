@@ -16,6 +16,7 @@
 // Drawing order: plane -32 first and +32 last; within a plane by position in the object list.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -92,6 +93,19 @@ class PaintPipeline {
   //! With the index active, prepare takes its candidates from the index's R-tree (true, the
   //! default) or from the grid's GetObjects (false); both give the same lists.
   void setFastCandidates(bool Value) { fast_ = Value; }
+  //! Runs task(0) ... task(count - 1), possibly on several threads, and returns when all
+  //! are done.
+  using ParallelRun = std::function<void(int count, const std::function<void(int)>& task)>;
+  //! Lets a preparation of at least MinCandidates index candidates test them on Ways
+  //! threads through Run, while the filter is off (nothing then calls out of the library):
+  //! each part of the candidates fills plane lists of its own, which are joined in order,
+  //! so the lists are the same. Ways below 2 or an empty Run keep it on one thread.
+  void setParallel(ParallelRun Run, int Ways, Integer MinCandidates)
+  {
+    parallel_ = std::move(Run);
+    ways_ = Ways;
+    minParallel_ = MinCandidates;
+  }
   //! Positions placed since the lists were last cleared.
   [[nodiscard]] Integer preparedCount() const { return preparedCount_; }
   [[nodiscard]] bool preparing() const { return inPrepare_; }
@@ -101,12 +115,24 @@ class PaintPipeline {
   //! layer, then draws every listed object with PaintKoef 1. Any clip is removed first.
   void rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background, ObjectPainter& Painter,
                const PaintSettings& Paint, const PrepareSettings& Prepare);
+  //! The steps of rebuild after prepareWindow and before the objects, which the caller
+  //! then draws from the lists (with paintLists, or in bands): the clip removed, the
+  //! background filled, the host's layer, PaintKoef 1.
+  void paintBackground(MapView& View, TCanvas& Canvas, const PictureBackground& Background);
   //! The same for each client rectangle in turn, clipped to it: prepares the rectangle
   //! widened by the margin, fills it, the host's layer for the whole window (the clip keeps
   //! it inside), the objects. The clip is removed after each rectangle, errors included.
   void rebuildRects(MapView& View, TCanvas& Canvas, std::span<const TRect> Rects, DrawLists& Lists,
                     const PictureBackground& Background, ObjectPainter& Painter, const PaintSettings& Paint,
                     const PrepareSettings& Prepare);
+
+  //! The preparation of a whole rebuild: the window widened by the margin.
+  void prepareWindow(MapView& View, DrawLists& Lists, const PrepareSettings& Prepare)
+  {
+    prepareAround(View, Lists, windowRect(View), Prepare);
+  }
+  //! The background fill of a rebuild: colour, or the texture tiled over it, in R.
+  static void FillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
 
   //! Draws the listed objects: the lists in order, each list in order.
   void paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter, const PaintSettings& Paint);
@@ -122,7 +148,6 @@ class PaintPipeline {
  private:
   [[nodiscard]] bool passes(const TQELMapObjectMem& Obj);
   void place(DrawLists& Lists, Integer Index);
-  void fillBackground(TCanvas& Canvas, const TRect& R, const PictureBackground& Background);
   void prepareAround(MapView& View, DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
 
   const TQelMapList& objects_;
@@ -132,6 +157,10 @@ class PaintPipeline {
   bool inPrepare_ = false;
   bool fast_ = true;
   std::vector<Integer> candidates_;  //!< the index's answer, copied: a handler may ask again
+  ParallelRun parallel_;
+  int ways_ = 1;
+  Integer minParallel_ = 0;
+  std::vector<DrawLists> parts_;  //!< the lists of each part of a parallel preparation
 };
 
 //! The client rectangle an object covers together with its handles (SizeRect pixels) and a

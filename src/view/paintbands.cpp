@@ -1,0 +1,436 @@
+// PaintBands: the band split, the rows each object may touch, the note pictures handed to
+// the bands, and the pool of threads that draws them.
+#include "view/paintbands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QImage>
+
+#include "model/maplist.h"
+#include "model/mapobject.h"
+#include "platform/canvas.h"
+#include "platform/qtcanvas.h"
+#include "view/mapview.h"
+
+namespace korvane {
+
+// ---- the pool -------------------------------------------------------------------------------
+
+BandPool::~BandPool()
+{
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_)
+    t.join();
+}
+
+void BandPool::drain()
+{
+  for (;;) {
+    int i = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (next_ >= count_)
+        return;
+      i = next_++;
+    }
+    try {
+      (*task_)(i);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!error_)
+        error_ = std::current_exception();
+    }
+  }
+}
+
+void BandPool::loop(int id)
+{
+  std::uint64_t seen = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || job_ != seen; });
+    if (stop_)
+      return;
+    seen = job_;
+    if (id >= participants_)
+      continue;
+    lock.unlock();
+    drain();
+    lock.lock();
+    if (--pending_ == 0)
+      done_.notify_all();
+  }
+}
+
+void BandPool::run(int threads, int count, const std::function<void(int)>& task)
+{
+  if (count <= 0)
+    return;
+  const int helpers = std::clamp(std::min(threads, count) - 1, 0, int(kMaxBandThreads) - 1);
+  if (helpers == 0) {
+    for (int i = 0; i < count; ++i)
+      task(i);
+    return;
+  }
+  std::exception_ptr error;
+  {
+    std::unique_lock lock(mutex_);
+    while (int(workers_.size()) < helpers) {
+      const int id = int(workers_.size());
+      workers_.emplace_back([this, id] { loop(id); });
+    }
+    task_ = &task;
+    count_ = count;
+    next_ = 0;
+    participants_ = helpers;
+    pending_ = helpers;
+    error_ = nullptr;
+    ++job_;
+  }
+  wake_.notify_all();
+  drain();
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    task_ = nullptr;
+    error = std::exchange(error_, nullptr);
+  }
+  if (error)
+    std::rethrow_exception(error);
+}
+
+// ---- the bands ------------------------------------------------------------------------------
+
+namespace {
+
+// Device coordinates stay within +-kDeviceLimit; rows are computed in 64 bits and then
+// kept within this bound, so no margin can overflow.
+constexpr std::int64_t kRowLimit = std::int64_t(kDeviceLimit) * 4;
+
+// Pixel widths beyond this are clamped, as the painter clamps them.
+constexpr double kMaxPenPixels = 1 << 20;
+
+[[nodiscard]] int clampRow(double y)
+{
+  if (!(y == y))
+    return 0;
+  return int(std::clamp<double>(y, -double(kRowLimit), double(kRowLimit)));
+}
+
+// Each band has rows of at least this many pixels, so that its own setup stays small
+// beside its drawing.
+constexpr int kMinBandRows = 24;
+
+}  // namespace
+
+//! What a band answers the painter: the note pictures fetched before the bands started, and
+//! no host events (bands are used only when the host has none).
+class PaintBands::IconHost final : public PaintHost {
+ public:
+  explicit IconHost(const PaintBands& bands) : bands_(bands) {}
+  const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) override
+  {
+    const TBitmap* b = bands_.icon(NameLib, NamePic);
+    return b != nullptr ? *b : empty_;
+  }
+
+ private:
+  const PaintBands& bands_;
+  TBitmap empty_;
+};
+
+struct PaintBands::Band {
+  explicit Band(const PaintBands& bands) : host(bands), painter(host) {}
+  IconHost host;
+  ObjectPainter painter;
+  //! The picture's pixels seen through this band's own image, and a canvas on it; kept
+  //! from one drawing to the next while the picture keeps its pixels, so that the painter
+  //! and its fonts are not made again each time.
+  QImage pixels;
+  std::unique_ptr<TCanvas> canvas;
+  const uchar* bits = nullptr;
+  QSize size;
+  qsizetype bytesPerLine = 0;
+  QImage::Format format = QImage::Format_Invalid;
+
+  TCanvas& on(uchar* b, int width, int height, qsizetype bpl, QImage::Format f, int dpmX, int dpmY)
+  {
+    if (!canvas || b != bits || size != QSize(width, height) || bpl != bytesPerLine || f != format) {
+      canvas.reset();
+      pixels = QImage(b, width, height, bpl, f);
+      pixels.setDotsPerMeterX(dpmX);
+      pixels.setDotsPerMeterY(dpmY);
+      canvas = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&pixels));
+      bits = b;
+      size = QSize(width, height);
+      bytesPerLine = bpl;
+      format = f;
+    }
+    return *canvas;
+  }
+};
+
+PaintBands::PaintBands(const TQelMapList& Objects) : objects_(Objects) {}
+
+PaintBands::~PaintBands() = default;
+
+int PaintBands::threadCount(const BandOptions& Options)
+{
+  int n = Options.threads;
+  if (n <= 0)
+    n = std::min(int(std::max(1u, std::thread::hardware_concurrency())), kDefaultBandThreads);
+  return std::clamp(n, 1, int(kMaxBandThreads));
+}
+
+bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackground, Integer Listed,
+                        const BandOptions& Options) const
+{
+  if (!Options.enabled || threadCount(Options) < 2 || Listed < Options.minObjects)
+    return false;
+  if (HostBackground || Host.PaintObjectAssigned() || Host.PixelLineAssigned())
+    return false;
+  const auto* engine = dynamic_cast<const QtRasterEngine*>(&Canvas.engine());
+  if (engine == nullptr || engine->pathOpen() || engine->antialiasing())
+    return false;
+  const QImage* image = engine->image();
+  if (image == nullptr || image->isNull() || image->devicePixelRatio() != 1)
+    return false;
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  return std::int64_t(image->width()) * image->height() >= Options.minPixels &&
+         image->height() >= 2 * kMinBandRows;
+}
+
+const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NamePic) const
+{
+  const auto it = icons_.find(std::pair(NameLib, NamePic));
+  return it != icons_.end() ? &it->second : nullptr;
+}
+
+void PaintBands::collectIcons(const TQELMapObjectMem& Obj, PaintHost& Host, int Depth)
+{
+  if (Obj.Tag == okGroup) {
+    // Members nest as deep as a file may hold them; every note of them is fetched, drawn
+    // or not.
+    if (Obj.Members && Depth < 256)
+      for (const TQELMapObjectMem& m : *Obj.Members)
+        collectIcons(m, Host, Depth + 1);
+    return;
+  }
+  if (Obj.Tag != okZametka)
+    return;
+  const NoteView note = DetailNoteView(Obj);
+  // Notes of one kind tend to follow one another: the last key answers most of them.
+  if (note.NameLib == lastIcon_.first && note.NamePic == lastIcon_.second && !icons_.empty())
+    return;
+  lastIcon_ = {AnsiString(note.NameLib), AnsiString(note.NamePic)};
+  if (icons_.contains(lastIcon_))
+    return;
+  TBitmap& copy = icons_.emplace(lastIcon_, TBitmap()).first->second;
+  copy.Assign(Host.GetIcon(lastIcon_.first, lastIcon_.second));
+  // What drawing reads later is made now, on this thread: the bands only read it.
+  if (copy.Transparent())
+    (void)copy.transparentImage();
+  else
+    (void)copy.image();
+}
+
+PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
+                                    int Ppi, int Depth) const
+{
+  Rows r{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  const auto cover = [&r](double top, double bottom) {
+    r.top = std::min(r.top, clampRow(std::floor(top)));
+    r.bottom = std::max(r.bottom, clampRow(std::ceil(bottom)));
+  };
+  const auto point = [&](Single x, Single y, double reach) {
+    View.toDevice(x, y);
+    cover(double(y) - reach, double(y) + reach);
+  };
+
+  if (Obj.Tag == okGroup) {
+    if (Obj.Members && Depth < 256)
+      for (const TQELMapObjectMem& m : *Obj.Members) {
+        const Rows part = rowsOf(m, View, Settings, Ppi, Depth + 1);
+        if (part.top <= part.bottom) {
+          r.top = std::min(r.top, part.top);
+          r.bottom = std::max(r.bottom, part.bottom);
+        }
+      }
+    return r;
+  }
+
+  // The pen as the painter sets it, and more: round or square ends, round corners and
+  // the rounding of every vertex stay within its width plus two pixels.
+  double pen = 1;
+  if (Obj.Pen.Width >= 1)
+    pen = std::round(std::min(double(Obj.Pen.Width) * double(View.scaleKoef()) * double(View.paintKoef()),
+                              kMaxPenPixels));
+  const double reach = pen + 2;
+
+  switch (Obj.Tag) {
+    case okPolygon:
+    case okLine:
+    case okPixel:
+    case okBezier:
+    case okEllipse: {
+      // A curve stays within the hull of its control points, an ellipse within its box.
+      // The transform keeps the order of y (it scales by a positive factor and clamps), so
+      // the lowest and highest vertices give the rows; a NaN vertex is drawn at 0.
+      const Integer n = Obj.vertexCount();
+      if (n == 0)
+        break;
+      Single lo = std::numeric_limits<Single>::infinity();
+      Single hi = -lo;
+      bool nan = false;
+      for (Integer i = 0; i < n; ++i) {
+        const Single y = Obj.vertex(i).Y;
+        if (y != y) {
+          nan = true;
+          continue;
+        }
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+      }
+      if (lo <= hi) {
+        point(0, lo, reach);
+        point(0, hi, reach);
+      }
+      if (nan)
+        cover(-reach, reach);
+      break;
+    }
+    case okText: {
+      TQELMapText text;
+      DetailGetText(Obj, text);
+      const double pixels =
+          std::fabs(double(text.Size) * double(View.scaleKoef()) * double(View.paintKoef()));
+      // A turned label reaches its length of glyphs in any direction from its point; no
+      // glyph of a normal face is wider than two character heights.
+      const double length = double(text.Text.size()) + 2;
+      point(text.X, text.Y, std::min(pixels, double(kMaxFontPixels)) * 2 * length + 4);
+      break;
+    }
+    case okZametka: {
+      const NoteView note = DetailNoteView(Obj);
+      const TBitmap* picture = icon(note.NameLib, note.NamePic);
+      const double h = picture != nullptr ? double(picture->Height()) * double(View.paintKoef()) : 0;
+      point(note.X, note.Y, h / 2 + 2);
+      return r;  // a note has no house number
+    }
+    default:
+      break;
+  }
+
+  // The house number, centred on the box, one line of the number font high.
+  const bool label = Settings.Printing ? Settings.NumberDom
+                                       : (double(View.scale()) > Settings.MinScaleAddress && Settings.mpNumberDom);
+  if (label && Obj.Adres && Obj.AdresData) {
+    const Single ax = Single(double(Obj.X) + std::fabs(double(Obj.X2) - Obj.X) / 2);
+    const Single ay = Single(double(Obj.Y) + std::fabs(double(Obj.Y2) - Obj.Y) / 2);
+    const double size = std::min(std::fabs(double(Settings.mpNumberDomSizeFont)) * std::max(Ppi, 1) / 72.0,
+                                 double(kMaxFontPixels));
+    point(ax, ay, size * 2 + 4);
+  }
+  return r;
+}
+
+void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, PaintHost& Host,
+                       const PaintSettings& Settings, const BandOptions& Options, const PictureBackground* Fill)
+{
+  // The brush the fill leaves, also on the canvas itself; the texture's pixels are taken
+  // here, on this thread, and only read by the bands.
+  QImage texture;
+  if (Fill != nullptr) {
+    Canvas.Brush.SetColor(Fill->color);
+    Canvas.Brush.SetStyle(TBrushStyle::bsSolid);
+    if (Fill->texture != nullptr && !Fill->texture->Empty())
+      texture = Fill->texture->image();
+  }
+  const TRect client = View.clientRect();
+  auto& engine = dynamic_cast<QtRasterEngine&>(Canvas.engine());
+  // The canvas's painter ends here; from now on only the bands draw, each on its own rows.
+  Canvas.Flush();
+  QImage& picture = *engine.image();
+  const int width = picture.width();
+  const int height = picture.height();
+  uchar* bits = picture.bits();
+  const qsizetype bytesPerLine = picture.bytesPerLine();
+
+  order_.clear();
+  for (const DrawList& list : Lists)
+    for (const Integer i : list)
+      if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
+        order_.push_back(i);
+
+  icons_.clear();
+  lastIcon_ = {};
+  for (const Integer i : order_)
+    if (objects_[i].Tag == okZametka || objects_[i].Tag == okGroup)
+      collectIcons(objects_[i], Host, 0);
+
+  const int threads = threadCount(Options);
+  const int ppi = Canvas.Font.PixelsPerInch();
+  rows_.resize(order_.size());
+  const int chunks = threads * 4;
+  const std::size_t per = (order_.size() + std::size_t(chunks) - 1) / std::size_t(chunks);
+  pool_.run(threads, chunks, [&](int c) {
+    const std::size_t from = std::size_t(c) * per;
+    const std::size_t to = std::min(order_.size(), from + per);
+    for (std::size_t k = from; k < to; ++k)
+      rows_[k] = rowsOf(objects_[order_[k]], View, Settings, ppi, 0);
+  });
+
+  // More bands than threads, so that a band crowded with objects does not hold up the rest.
+  const int count = std::clamp(threads * 2, 2, std::max(2, height / kMinBandRows));
+  while (int(bands_.size()) < count)
+    bands_.push_back(std::make_unique<Band>(*this));
+  lastBands_ = count;
+
+  const QImage::Format format = picture.format();
+  const int dpmX = picture.dotsPerMeterX();
+  const int dpmY = picture.dotsPerMeterY();
+  pool_.run(threads, count, [&](int b) {
+    Band& band = *bands_[std::size_t(b)];
+    const int top = int(std::int64_t(height) * b / count);
+    const int bottom = int(std::int64_t(height) * (b + 1) / count);
+    // The band's own image over the same pixels: a painter of its own, clipped to its rows,
+    // so no two bands write one pixel.
+    TCanvas& canvas = band.on(bits, width, height, bytesPerLine, format, dpmX, dpmY);
+    {
+      canvas.Pen.Assign(Canvas.Pen);
+      canvas.Brush.Assign(Canvas.Brush);
+      canvas.Font.Assign(Canvas.Font);
+      canvas.SetCopyMode(Canvas.CopyMode());
+      canvas.SetWindowOrg(Canvas.WindowOrg().X, Canvas.WindowOrg().Y);
+      canvas.SetClipRect({0, top, width, bottom});
+      if (Fill != nullptr) {
+        // As the pipeline fills the picture: the texture only for the fill itself.
+        if (!texture.isNull())
+          canvas.Brush.SetPattern(texture);
+        canvas.FillRect(client);
+        if (!texture.isNull())
+          canvas.Brush.SetPattern(QImage());
+      }
+      // The rows in the canvas's logical coordinates, as the objects' rows are.
+      const int first = top + Canvas.WindowOrg().Y;
+      const int last = bottom - 1 + Canvas.WindowOrg().Y;
+      for (std::size_t k = 0; k < order_.size(); ++k) {
+        const Rows& r = rows_[k];
+        if (r.bottom < first || r.top > last)
+          continue;
+        band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);
+      }
+      canvas.ClearClipRect();
+      canvas.Flush();
+    }
+  });
+}
+
+}  // namespace korvane

@@ -1,0 +1,167 @@
+// PaintBands: the listed objects of a large picture drawn in horizontal bands on several
+// threads, with the pixels of the one-thread drawing.
+//
+// Every band paints the objects that may reach its rows, in the order of the plane lists,
+// through a painter and a canvas of its own on the shared picture, clipped to its rows. A
+// pixel therefore sees the same objects in the same order as in the one-thread drawing.
+// The thread that calls paint() takes part and returns only when every band is done, so
+// the rest of the map control stays single-threaded.
+//
+// Bands are used only where that is safe and pays (see PaintBands::usable): a Qt raster
+// canvas on a 32-bit image of pixel ratio 1, large enough, and nobody outside the library
+// to call while drawing (no OnPaintObject, no OnPixelLineEvent, no host background hook).
+// Note pictures are fetched from the host on the calling thread before the bands start;
+// the bands draw copies of them.
+//
+//   PaintBands bands(objects);
+//   if (bands.usable(canvas, host, hostBackground, options))
+//     bands.paint(view, lists, canvas, host, settings, options);
+//   else
+//     ... one thread ...
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "model/korvane_types.h"
+#include "platform/ansistring.h"
+#include "platform/bitmap.h"
+#include "view/objectpainter.h"
+#include "view/paintpipeline.h"
+
+namespace korvane {
+
+class MapView;
+class TCanvas;
+class TQelMapList;
+
+//! How a rebuild may split its picture into bands.
+struct BandOptions {
+  bool enabled = true;  //!< bands at all
+  //! Threads drawing at once, the caller's included; 0 takes the machine's cores, at most
+  //! kDefaultBandThreads (more rarely pays for a window-sized picture). 1 draws on the
+  //! calling thread alone.
+  Integer threads = 0;
+  //! Pictures of fewer pixels than this are drawn on one thread: below it starting the
+  //! bands costs more than they save.
+  Integer minPixels = 200 * 1024;
+  //! Fewer listed objects than this are drawn on one thread.
+  Integer minObjects = 64;
+  //! A preparation with fewer index candidates than this tests them on one thread.
+  Integer minCandidates = 20000;
+};
+
+inline constexpr Integer kMaxBandThreads = 16;
+inline constexpr int kDefaultBandThreads = 8;
+
+//! Threads kept across calls that run the tasks of one job and then wait for the next.
+class BandPool {
+ public:
+  BandPool() = default;
+  ~BandPool();
+  BandPool(const BandPool&) = delete;
+  BandPool& operator=(const BandPool&) = delete;
+
+  //! Runs task(0) ... task(count - 1) on up to `threads` threads, the caller's among them,
+  //! each task once, and returns when all have finished. The first error a task raises is
+  //! raised here after the others are done.
+  void run(int threads, int count, const std::function<void(int)>& task);
+  //! Worker threads started so far (the caller not counted).
+  [[nodiscard]] int workers() const { return int(workers_.size()); }
+
+ private:
+  void loop(int id);
+  void drain();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(int)>* task_ = nullptr;
+  int count_ = 0;
+  int next_ = 0;          //!< the next task to hand out (under mutex_)
+  int participants_ = 0;  //!< workers taking part in the current job
+  int pending_ = 0;       //!< participants not yet finished
+  std::uint64_t job_ = 0;
+  bool stop_ = false;
+  std::exception_ptr error_;
+};
+
+class PaintBands {
+ public:
+  //! The objects must outlive the bands.
+  explicit PaintBands(const TQelMapList& Objects);
+  ~PaintBands();
+  PaintBands(const PaintBands&) = delete;
+  PaintBands& operator=(const PaintBands&) = delete;
+
+  //! The threads a drawing with these options uses.
+  [[nodiscard]] static int threadCount(const BandOptions& Options);
+
+  //! True when the listed objects may be drawn in bands on Canvas: bands enabled with more
+  //! than one thread, at least minObjects listed, a Qt raster canvas on a Format_RGB32 or
+  //! Format_ARGB32_Premultiplied image of pixel ratio 1 and at least minPixels pixels, no
+  //! path open, and no host hook that drawing would call (OnPaintObject, OnPixelLineEvent,
+  //! HostBackground for the background hook).
+  [[nodiscard]] bool usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackground, Integer Listed,
+                            const BandOptions& Options) const;
+
+  //! Draws the listed objects as ObjectPainter would draw them in order on Canvas, in bands.
+  //! Canvas must be usable; it is flushed first and its pen, brush and font are those the
+  //! bands start from. With Fill, each band first fills its rows with that background
+  //! (the client rectangle, as the pipeline fills it) and the canvas's brush is left as
+  //! that fill leaves it.
+  void paint(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, PaintHost& Host,
+             const PaintSettings& Settings, const BandOptions& Options, const PictureBackground* Fill = nullptr);
+
+  //! Runs task(0) ... task(count - 1) on the bands' threads (see BandPool::run).
+  void run(int threads, int count, const std::function<void(int)>& task) { pool_.run(threads, count, task); }
+  //! Bands drawn by the last paint (0 before the first).
+  [[nodiscard]] int lastBands() const { return lastBands_; }
+
+ private:
+  struct Band;
+  class IconHost;
+  //! The rows an object may touch, top and bottom included.
+  struct Rows {
+    int top = 0;
+    int bottom = -1;
+  };
+
+  //! Orders icon keys and lets a lookup go by views of the names (no strings copied).
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    [[nodiscard]] bool operator()(const A& a, const B& b) const
+    {
+      using Views = std::pair<std::string_view, std::string_view>;
+      return Views(a.first, a.second) < Views(b.first, b.second);
+    }
+  };
+
+  void collectIcons(const TQELMapObjectMem& Obj, PaintHost& Host, int Depth);
+  [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
+                            int Ppi, int Depth) const;
+  [[nodiscard]] const TBitmap* icon(std::string_view NameLib, std::string_view NamePic) const;
+
+  const TQelMapList& objects_;
+  BandPool pool_;
+  std::vector<std::unique_ptr<Band>> bands_;
+  std::vector<Integer> order_;  //!< the listed positions in drawing order
+  std::vector<Rows> rows_;      //!< the rows each of them may touch
+  //! Copies of the note pictures of this drawing, made on the calling thread.
+  std::map<std::pair<AnsiString, AnsiString>, TBitmap, KeyLess> icons_;
+  std::pair<AnsiString, AnsiString> lastIcon_;  //!< the key collectIcons met last
+  int lastBands_ = 0;
+};
+
+}  // namespace korvane

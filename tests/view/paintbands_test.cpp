@@ -1,0 +1,289 @@
+// Parallel bands: a whole rebuild drawn in bands gives the pixels of the one-thread rebuild,
+// on the sample town at several scales and with every kind and option that reaches across
+// band edges; bands are not used while the host has a painting hook.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include <QImage>
+
+#include "model/mapindex.h"
+#include "model/maplist.h"
+#include "model/sampletown.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/qtcanvas.h"
+#include "view/maprenderer.h"
+#include "view/mapview.h"
+#include "view/paintbands.h"
+#include "support/map_builder.h"
+
+namespace korvane {
+namespace {
+
+using namespace korvane::testing;
+
+class Hosts final : public PaintHost, public PipelineHost {
+ public:
+  Hosts()
+  {
+    // A picture with a transparent colour, larger than a band is high.
+    icon.SetSize(40, 60);
+    icon.Canvas().Brush.SetColor(clRed);
+    icon.Canvas().FillRect({0, 0, 40, 60});
+    icon.Canvas().Brush.SetColor(clWhite);
+    icon.Canvas().FillRect({5, 5, 35, 55});
+    icon.SetTransparent(true);
+    icon.SetTransparentColor(clWhite);
+    missing.SetSize(32, 32);
+    missing.Canvas().Brush.SetColor(clYellow);
+    missing.Canvas().FillRect({0, 0, 32, 32});
+  }
+  const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString&) override
+  {
+    return NameLib == "Lib" ? icon : missing;
+  }
+  bool PaintObjectAssigned() const override { return paintHook; }
+  void PaintObjectEvent(const TQELMapObjectMem&, TPen& Pen, TBrush&) override { Pen.SetColor(clFuchsia); }
+  bool PixelLineAssigned() const override { return pixelHook; }
+  void PixelLineEvent(const TQELMapObjectMem&, Integer, Integer, Integer, double, TCanvas&) override {}
+
+  bool Filter() const override { return filter; }
+  void PaintBackgroundLayer(TCanvas& Canvas, const MapRect&) override
+  {
+    if (!layer)
+      return;
+    Canvas.Brush.SetColor(clAqua);
+    Canvas.FillRect({100, 100, 300, 250});
+  }
+  bool GetFilterMassiv(Integer Category) const override { return Category % 5 != 3; }
+
+  TBitmap icon;
+  TBitmap missing;
+  bool paintHook = false;
+  bool pixelHook = false;
+  bool filter = false;
+  bool layer = false;  //!< a layer between the fill and the objects, as the raster is
+};
+
+// Objects beside the town's own: every kind, wide pens, turned and large labels, a group,
+// a patterned line without its handler, objects far outside the window.
+void addExtras(TQelMapList& list, const MapRect& town)
+{
+  const Single cx = (town.X1 + town.X2) / 2, cy = (town.Y1 + town.Y2) / 2;
+  list.AddObjectMem(Bezier({{cx - 400, cy}, {cx - 200, cy - 900}, {cx + 200, cy + 900}, {cx + 400, cy}}).PenWidth(6));
+  list.AddObjectMem(Ellipse({{cx - 300, cy - 250}, {cx + 300, cy - 250}, {cx + 300, cy + 250}, {cx - 300, cy + 250}})
+                        .Fill(clBlue)
+                        .PenWidth(3)
+                        .Plane(4));
+  TQELMapPen dashed;
+  dashed.Color = clNavy;
+  dashed.Style = Byte(TPenStyle::psDash);
+  dashed.Width = 0;
+  list.AddObjectMem(Line({{cx - 2000, cy - 2000}, {cx + 2000, cy + 2000}, {cx + 1500, cy - 1800}}).Pen(dashed));
+  TQELMapPen patterned;
+  patterned.Color = clMaroon;
+  patterned.Width = 2;
+  patterned.Flags = -1;
+  list.AddObjectMem(Line({{cx - 700, cy + 300}, {cx + 700, cy - 300}}).Pen(patterned).Plane(5));
+  TQELMapPen square;
+  square.Color = clTeal;
+  square.Width = 30;
+  square.Flags = 1;
+  list.AddObjectMem(Line({{cx - 100, cy - 600}, {cx - 100, cy + 600}}).Pen(square).Plane(-3));
+  list.AddObjectMem(Marks({{cx + 10, cy + 10}, {cx + 50, cy - 70}, {cx + 90, cy + 130}}).PenWidth(12));
+  list.AddObjectMem(Text(cx - 150, cy - 150, 900, "Длинная надпись поперёк полос", 60).Plane(6));
+  list.AddObjectMem(Text(cx + 100, cy + 50, 450, "Наклонная", 40).Plane(6));
+  list.AddObjectMem(Text(cx - 500, cy + 400, 0, "Крупно", 150).Plane(6));
+  list.AddObjectMem(Note(cx + 30, cy - 30).Plane(7));
+  list.AddObjectMem(Note(cx - 60, cy + 60, "Other", "X").Plane(7));
+  list.AddObjectMem(Group({Filled(cx + 200, cy + 200, cx + 260, cy + 330, clOlive).House("7", "2"),
+                           Note(cx + 230, cy + 400),
+                           Group({Text(cx + 210, cy + 250, 1800, "Вложенная", 30)})})
+                        .Plane(2));
+  list.AddObjectMem(Filled(town.X2 + 50000, town.Y2 + 50000, town.X2 + 50100, town.Y2 + 50100, clRed));
+  list.AddObjectMem(Polygon({{cx - 800, cy - 800}, {cx + 800, cy - 700}, {cx, cy + 900}}).Fill(clLime).Adres(1, "15а").Plane(-5));
+}
+
+struct Scene {
+  Scene()
+  {
+    SampleTownOptions opt;
+    opt.buildings = 1200;
+    MapFileContent town = MakeSampleTown(opt);
+    objects = std::move(town.objects);
+    EXPECT_TRUE(ObjectsBounds(objects, bounds));
+    addExtras(objects, bounds);
+    index.SetActive(true);
+    view.setClientSize(640, 480);
+    settings.paint.mpNumberDom = true;
+    settings.paint.MinScaleAddress = 20;
+    settings.paint.ClientWidth = 640;
+    settings.paint.ClientHeight = 480;
+    texture.SetSize(8, 8);
+    texture.Canvas().Brush.SetColor(clGreen);
+    texture.Canvas().FillRect({0, 0, 8, 8});
+    texture.Canvas().Brush.SetColor(clSilver);
+    texture.Canvas().FillRect({0, 0, 4, 4});
+  }
+
+  //! The picture of the current view, with bands (threads > 1) or on one thread.
+  QImage render(int threads)
+  {
+    BandOptions o;
+    o.enabled = threads > 1;
+    o.threads = threads;
+    o.minPixels = 0;
+    o.minObjects = 0;
+    o.minCandidates = 0;
+    renderer.setBandOptions(o);
+    QImage picture(view.clientWidth(), view.clientHeight(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+      TCanvas canvas(std::make_unique<QtRasterEngine>(&picture));
+      renderer.render(view, canvas, lists, settings);
+      canvas.Flush();
+    }
+    return picture;
+  }
+
+  void centre(Integer scale)
+  {
+    const Single cx = (bounds.X1 + bounds.X2) / 2, cy = (bounds.Y1 + bounds.Y2) / 2;
+    ASSERT_TRUE(view.viewXY(cx, cy, scale));
+  }
+
+  TQelMapList objects;
+  MapRect bounds;
+  TQelMapIndex index{objects};
+  Hosts hosts;
+  MapRenderer renderer{objects, index, hosts, hosts};
+  MapView view;
+  DrawLists lists;
+  RenderSettings settings;
+  TBitmap texture;
+};
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      n += ra[x] != rb[x];
+  }
+  return n;
+}
+
+TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
+{
+  Scene s;
+  struct Case {
+    const char* name;
+    Integer scale;  //!< 0: the whole map fitted into the window
+    bool filter;
+    bool texture;
+    bool layer;
+  };
+  for (const Case& c : {Case{"whole map", 0, false, false, false}, Case{"city", 12, true, true, false},
+                        Case{"street level", 150, false, true, false}, Case{"house numbers", 400, true, false, false},
+                        Case{"street level under a layer", 150, true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.scale == 0)
+      ASSERT_TRUE(s.view.view(s.bounds.X1, s.bounds.Y1, s.bounds.X2, s.bounds.Y2));
+    else
+      s.centre(c.scale);
+    s.hosts.filter = c.filter;
+    s.hosts.layer = c.layer;
+    s.settings.backgroundLayer = c.layer;
+    s.settings.background = {clGreen, c.texture ? &s.texture : nullptr};
+    const QImage one = s.render(1);
+    EXPECT_EQ(s.renderer.lastBands(), 0);
+    const DrawLists oneLists = s.lists;
+    const QImage lists = s.render(1);  // a second one-thread rebuild starts from another canvas state
+    EXPECT_EQ(differingPixels(one, lists), 0);
+    for (const int threads : {2, 3, 5}) {
+      const QImage banded = s.render(threads);
+      EXPECT_GT(s.renderer.lastBands(), 1) << threads;
+      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(s.lists, oneLists) << threads << " threads";  // prepared in parts when the filter is off
+    }
+  }
+}
+
+TEST(PaintBandsTest, HostHooksKeepTheRebuildOnOneThread)
+{
+  Scene s;
+  s.centre(150);
+  (void)s.render(4);
+  ASSERT_GT(s.renderer.lastBands(), 1);
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    (void)s.render(4);
+    EXPECT_EQ(s.renderer.lastBands(), 0);
+  };
+  s.hosts.paintHook = true;
+  check("OnPaintObject");
+  s.hosts.paintHook = false;
+  s.hosts.pixelHook = true;
+  check("OnPixelLineEvent");
+  s.hosts.pixelHook = false;
+  s.settings.hostBackground = true;
+  check("OnPaintBackground");
+  s.settings.hostBackground = false;
+  (void)s.render(4);
+  EXPECT_GT(s.renderer.lastBands(), 1);
+}
+
+TEST(PaintBandsTest, OnlyLargeRasterPicturesAreSplit)
+{
+  TQelMapList objects;
+  Hosts hosts;
+  PaintBands bands(objects);
+  BandOptions o;
+  o.threads = 4;
+  QImage big(1024, 768, QImage::Format_RGB32);
+  TCanvas canvas(std::make_unique<QtRasterEngine>(&big));
+  EXPECT_TRUE(bands.usable(canvas, hosts, false, 1000, o));
+  EXPECT_FALSE(bands.usable(canvas, hosts, false, 10, o));  // too few objects to pay
+  QImage small(200, 150, QImage::Format_RGB32);
+  TCanvas smallCanvas(std::make_unique<QtRasterEngine>(&small));
+  EXPECT_FALSE(bands.usable(smallCanvas, hosts, false, 1000, o));
+  QImage hiDpi(2048, 1536, QImage::Format_RGB32);
+  hiDpi.setDevicePixelRatio(2);
+  TCanvas hiDpiCanvas(std::make_unique<QtRasterEngine>(&hiDpi));
+  EXPECT_FALSE(bands.usable(hiDpiCanvas, hosts, false, 1000, o));
+  o.threads = 1;
+  EXPECT_FALSE(bands.usable(canvas, hosts, false, 1000, o));
+  o.threads = 4;
+  o.enabled = false;
+  EXPECT_FALSE(bands.usable(canvas, hosts, false, 1000, o));
+}
+
+TEST(PaintBandsTest, PoolRunsEveryTaskOnceAndPassesErrorsOn)
+{
+  BandPool pool;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::atomic<int>> runs(37);
+    pool.run(4, 37, [&](int i) { ++runs[std::size_t(i)]; });
+    for (const auto& r : runs)
+      EXPECT_EQ(r.load(), 1);
+  }
+  EXPECT_EQ(pool.workers(), 3);
+  EXPECT_THROW(pool.run(4, 8, [](int i) {
+    if (i == 5)
+      throw std::runtime_error("band");
+  }),
+               std::runtime_error);
+  std::atomic<int> after{0};
+  pool.run(4, 8, [&](int) { ++after; });
+  EXPECT_EQ(after.load(), 8);
+}
+
+}  // namespace
+}  // namespace korvane
