@@ -68,7 +68,7 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres window region adres", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_whole repaint find find_uniform find_centres find_uniform_all find_centres_all find_uniform_city find_centres_city window region adres", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
@@ -77,6 +77,8 @@ END {
   label["risovan_whole"] = "Risovan, whole map"; label["repaint"] = "pointer-move repaint"
   label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
   label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
+  label["find_uniform_all"] = "  vs R*-tree + notes";  label["find_centres_all"] = "    at building centres"
+  label["find_uniform_city"] = "  same, Scale 10";     label["find_centres_city"] = "    at building centres"
   label["window"] = "city window vs R*-tree"
   label["region"] = "region, 300 vertices"
   printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
@@ -118,7 +120,9 @@ END {
   print "bytes; Risovan draws the same listed shapes with a plain QPainter loop on a QImage of 1024x768; the"
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
   print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"
-  print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window)."
+  print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window);"
+  print "\"+ notes\" rows add what that leaves out: a second R*-tree over the notes'"'"' points asked within the"
+  print "largest icon'"'"'s reach at the view'"'"'s scale, and the sort of the hits into drawing order."
   print "Memory, in a fresh process per size: VmRSS after loading"
   print "into the empty map; VmHWM after that load, after the timed reloads (old and new map together),"
   print "and at the end (text import included)."

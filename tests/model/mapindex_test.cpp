@@ -429,3 +429,52 @@ TEST_F(QelMapIndexTest, LargeAndSmallAnswersEqualTheSortedCells)
     EXPECT_EQ(index.Result(), want) << "window (" << w.x1 << "," << w.y1 << ")-(" << w.x2 << "," << w.y2 << ")";
   }
 }
+
+// The notes a point search may hit: those of the grid's block whose point (not their box)
+// lies within the reach, whatever the reach; and the icon names the index has seen.
+TEST_F(QelMapIndexTest, NoteCandidatesAreTheBlocksNotesWithinTheReach)
+{
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> coord(-6000, 6000), shift(-1500, 1500);
+  for (int i = 0; i < 400; ++i) {
+    TQELMapObjectMem o = Note(coord(rng), coord(rng), "Lib", IntToStr(i % 5));
+    if (i % 4 == 0)  // a stored box away from the point, as a file may hold it
+      setBox(o, o.X + shift(rng), o.Y + shift(rng), o.X + 10, o.Y + 10);
+    list.AddObjectMem(o);
+    if (i % 3 == 0)
+      add(coord(rng), coord(rng), coord(rng), coord(rng));
+  }
+  index.SetActive(true);
+  EXPECT_EQ(index.NoteIconNames().size(), 5u);
+  const std::uint64_t names = index.NoteIconNamesRevision();
+  list.AddObjectMem(Note(0, 0, "Lib", "0"));
+  index.AddObject(list.Count() - 1);
+  EXPECT_EQ(index.NoteIconNamesRevision(), names);  // a name it knows
+  list.AddObjectMem(Note(0, 0, "Lib", "new"));
+  index.AddObject(list.Count() - 1);
+  EXPECT_NE(index.NoteIconNamesRevision(), names);
+  EXPECT_EQ(index.NoteIconNames().back().NamePic, "new");
+
+  std::vector<Integer> got;
+  for (int q = 0; q < 300; ++q) {
+    const Single x = coord(rng), y = coord(rng);
+    const double reach = q % 3 == 0 ? INFINITY : double(q % 50) * 40;
+    index.GetObjects(x, y, x, y);
+    std::vector<Integer> block;
+    for (const Integer p : index.Result())
+      if (list[p].Tag == okZametka && (block.empty() || block.back() != p))
+        block.push_back(p);
+    index.NoteCandidates(x, y, reach, reach, got);
+    ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+    ASSERT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
+    for (const Integer p : got)  // nothing beyond the block
+      ASSERT_TRUE(std::binary_search(block.begin(), block.end(), p)) << p;
+    for (const Integer p : block) {  // every note of the block within the reach
+      const NoteView v = DetailNoteView(list[p]);
+      const bool within = std::isinf(reach) || (std::fabs(double(x) - v.X) <= reach && std::fabs(double(y) - v.Y) <= reach);
+      if (within) {
+        ASSERT_TRUE(std::binary_search(got.begin(), got.end(), p)) << "note " << p << " reach " << reach;
+      }
+    }
+  }
+}
