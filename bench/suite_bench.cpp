@@ -633,7 +633,13 @@ int runSuite(long objects, const QString& mapPath)
     long candidates = 0;
     for (const TQelMapPoint& p : points) {
       hits += map.FindObject(p.X, p.Y) ? 1 : 0;
-      candidates += map.MapIndex().ResultCount();
+      // What the grid's GetObjects answers: the 3 x 3 cells around the point's cell.
+      const TQelMapIndex& grid = map.MapIndex();
+      const Integer c0 = grid.ColumnOf(p.X), r0 = grid.RowOf(p.Y);
+      for (Integer c = c0 - 1; c <= c0 + 1; ++c)
+        for (Integer r = r0 - 1; r <= r0 + 1; ++r)
+          candidates += long(grid.Kletka(c, r).size());
+      candidates += long(grid.Overflow().size());
     }
     std::vector<Integer> notes;
     long noteCount = 0;
@@ -642,7 +648,7 @@ int runSuite(long objects, const QString& mapPath)
       noteCount += long(notes.size());
     }
     std::printf(
-        "INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point; "
+        "INFO %ld: %d of %zu random points hit an object; the grid offers %ld candidates a point; "
         "%ld notes a point lie in the 3 x 3 cells around it\n",
         objects, hits, points.size(), candidates / long(points.size()), noteCount / long(points.size()));
 

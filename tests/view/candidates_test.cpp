@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -195,6 +196,10 @@ TEST(CandidatesTest, NotesAreFoundAsFarAsTheirIconsReach)
   off.X = off.X1 = off.X2 = off.X3 = 1900;
   off.Y = off.Y1 = off.Y2 = off.Y3 = 2600;
   notes.push_back(list.AddObjectMem(off));
+  // One whose box has a NaN corner: in every answer of the grid, and of both fast queries.
+  TQELMapObjectMem unplaced = Note(1200, 1800, "Default", "4").Typ(1);
+  unplaced.X2 = std::numeric_limits<Single>::quiet_NaN();
+  notes.push_back(list.AddObjectMem(unplaced));
   notes.push_back(list.AddObjectMem(Note(-1500, 2500, "Other", "Pic").Typ(1)));
   list.AddObjectMem(Box(-3000, -1000, 3000, 3000).Typ(1));  // under all of them
   Paths paths(list);
