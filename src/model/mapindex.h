@@ -97,7 +97,9 @@ class TQelMapIndex {
   //! picture, not by its box: a point search passes the largest half size an icon can have,
   //! and gets every note the grid answers that can be hit there (a few beyond the reach may
   //! come too). Notes beyond the square or without a box come whatever their point; infinite
-  //! reaches give every note of the grid's answer.
+  //! reaches give every note of the grid's answer. A note's point and icon names are taken
+  //! when it is entered: a change of them is a change of the note, reported as a box change
+  //! is (DelObject before, AddObject after).
   void NoteCandidates(Single X, Single Y, double ReachX, double ReachY, std::vector<Integer>& Out) const;
   //! The icon names of the notes entered since the last rebuild (it may still name some that
   //! have left), and a number that changes whenever a name joins.
