@@ -138,18 +138,28 @@ struct TQelMapIndex::Fast {
     std::vector<std::uint8_t>().swap(note);
     std::vector<std::uint32_t>().swap(freeSlots);
     std::vector<Integer>().swap(unplaced);
+    identity = true;
     if (!noteNames.empty()) {
       noteNames.clear();
       noteNameList.clear();
       ++noteNamesRevision;
     }
   }
+  //! Every used slot s holds position s (as the bulk build leaves them, and as posts and
+  //! appends keep them): then a position has at most one slot, its own, and removal needs
+  //! no search. Cleared by the first slot that holds another position.
+  bool identity = true;
+
   template <class F>
   void forEachPosition(F&& f)
   {
     for (Integer& p : pos)
-      if (p != kFreeSlot)
+      if (p != kFreeSlot) {
+        const Integer was = p;
         f(p);
+        if (p != was)
+          identity = false;
+      }
     for (Integer& p : unplaced)
       f(p);
   }
@@ -576,6 +586,8 @@ void TQelMapIndex::fastAdd(Integer Index)
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
+  if (slot != std::uint32_t(Index))
+    f.identity = false;
   f.pos[slot] = Index;
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
@@ -586,12 +598,19 @@ void TQelMapIndex::fastAdd(Integer Index)
 void TQelMapIndex::fastDel(Integer Index)
 {
   Fast& f = *fast_;
-  for (std::size_t s = 0; s < f.pos.size(); ++s) {
-    if (f.pos[s] != Index)
-      continue;
+  const auto release = [&f](std::size_t s) {
     (f.note[s] ? f.notes : f.tree).remove(BValue(f.key[s], std::uint32_t(s)));
     f.pos[s] = kFreeSlot;
     f.freeSlots.push_back(std::uint32_t(s));
+  };
+  if (f.identity) {
+    // Only the position's own slot can hold it.
+    if (Index >= 0 && std::size_t(Index) < f.pos.size() && f.pos[std::size_t(Index)] == Index)
+      release(std::size_t(Index));
+  } else {
+    for (std::size_t s = 0; s < f.pos.size(); ++s)
+      if (f.pos[s] == Index)
+        release(s);
   }
   const auto it = std::find(f.unplaced.begin(), f.unplaced.end(), Index);
   if (it != f.unplaced.end())

@@ -333,6 +333,24 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
 
 // Random edits of a list under the calling protocol, checking the invariant every few
 // steps: moves (box changes), removals, insertions, appends and swaps of two positions.
+// The R-tree's answer is exactly the positions whose box meets the window.
+::testing::AssertionResult CandidatesMatchList(const TQelMapIndex& index, const TQelMapList& list, Single x1,
+                                               Single y1, Single x2, Single y2)
+{
+  std::vector<Integer> got, want;
+  index.Candidates(x1, y1, x2, y2, got);
+  for (Integer p = 0; p < list.Count(); ++p) {
+    const TQELMapObjectMem& o = list[p];
+    const auto [minX, maxX] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [minY, maxY] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    if (minX <= x2 && maxX >= x1 && minY <= y2 && maxY >= y1)
+      want.push_back(p);
+  }
+  if (got == want)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the tree answers " << got.size() << " positions, the list " << want.size();
+}
+
 TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
 {
   std::mt19937 rng(20240611);
@@ -347,26 +365,68 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
     list.AddObjectMem(randomBox());
   index.SetActive(true);
   ASSERT_TRUE(IndexMatchesList(index, list));
+  const auto treeMatches = [&] {
+    for (int w = 0; w < 8; ++w) {
+      const TQELMapObjectMem b = randomBox();
+      if (!CandidatesMatchList(index, list, b.X, b.Y, b.X2 + 20000, b.Y2 + 20000))
+        return false;
+    }
+    return true;
+  };
 
   TRect r;
+  // Moves alone first (what posting edits does), then every kind of edit.
+  for (int step = 0; step < 300; ++step) {
+    const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+    const TQELMapObjectMem old = list[p];
+    index.GetRect(p, r);
+    index.DelObject(r, p);
+    const TQELMapObjectMem b = randomBox();
+    setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+    index.AddObject(p);
+    // Where the object was, the tree must not answer it any more.
+    ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after move " << step;
+    if (step % 30 == 0) {
+      ASSERT_TRUE(treeMatches()) << "after move " << step;
+    }
+  }
+  // A removal shifts the positions after it; moves of those must still leave nothing behind.
+  index.GetRect(10, r);
+  index.DelObject(r, 10);
+  list.DeleteObject(10);
+  index.DecFrom(10);
+  for (Integer p = 5; p < 40; ++p) {
+    const TQELMapObjectMem old = list[p];
+    index.GetRect(p, r);
+    index.DelObject(r, p);
+    const TQELMapObjectMem b = randomBox();
+    setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+    index.AddObject(p);
+    ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after moving " << p;
+  }
   for (int step = 0; step < 3000; ++step) {
     const Integer n = list.Count();
     const Integer p = n > 0 ? Integer(rng() % std::uint32_t(n)) : 0;
     switch (n > 0 ? rng() % 5 : 2) {
       case 0: {  // move
+        const TQELMapObjectMem old = list[p];
         index.GetRect(p, r);
         index.DelObject(r, p);
         const TQELMapObjectMem b = randomBox();
         setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
         index.AddObject(p);
+        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
         break;
       }
-      case 1:  // removal
+      case 1: {  // removal
+        const TQELMapObjectMem old = list[p];
         index.GetRect(p, r);
         index.DelObject(r, p);
         list.DeleteObject(p);
         index.DecFrom(p);
+        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
         break;
+      }
       case 2: {  // insertion
         const Integer at = Integer(rng() % std::uint32_t(n + 1));
         list.InsertObjectMem(at, randomBox());
@@ -393,6 +453,7 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
     }
     if (step % 10 == 0) {
       ASSERT_TRUE(IndexMatchesList(index, list)) << "after step " << step;
+      ASSERT_TRUE(treeMatches()) << "after step " << step;
     }
   }
   ASSERT_TRUE(IndexMatchesList(index, list));
