@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -116,8 +117,8 @@ struct TQelMapIndex::Fast {
   BTree notes;
   std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
   std::vector<BBox> box;           //!< slot -> its box
-  std::vector<BBox> key;           //!< slot -> the box its tree holds it under
-  std::vector<BPoint> anchor;      //!< slot -> a note's point (NaN when it has none)
+  //! slot -> a note's point (NaN when it has none); notes only, a few in a hundred objects.
+  std::unordered_map<std::uint32_t, BPoint> anchor;
   std::vector<std::uint8_t> note;  //!< slot -> held by `notes`
   std::vector<std::uint32_t> freeSlots;
   std::vector<Integer> unplaced;   //!< positions entered with a NaN corner
@@ -133,8 +134,7 @@ struct TQelMapIndex::Fast {
     notes.clear();
     std::vector<Integer>().swap(pos);
     std::vector<BBox>().swap(box);
-    std::vector<BBox>().swap(key);
-    std::vector<BPoint>().swap(anchor);
+    std::unordered_map<std::uint32_t, BPoint>().swap(anchor);
     std::vector<std::uint8_t>().swap(note);
     std::vector<std::uint32_t>().swap(freeSlots);
     std::vector<Integer>().swap(unplaced);
@@ -178,12 +178,24 @@ struct TQelMapIndex::Fast {
     const NoteView v = DetailNoteView(o);
     addName(v.NameLib, v.NamePic);
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A point that is not finite is never hit: no search comes near NaN.
+    anchor[slot] = std::isfinite(v.X) && std::isfinite(v.Y) ? BPoint(v.X, v.Y) : BPoint(nan, nan);
+    return key(slot);
+  }
+  [[nodiscard]] BPoint anchorOf(std::uint32_t slot) const
+  {
+    const auto it = anchor.find(slot);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return it == anchor.end() ? BPoint(nan, nan) : it->second;
+  }
+  //! The box the slot's tree holds it under: its box, for a note with its point added.
+  [[nodiscard]] BBox key(std::uint32_t slot) const
+  {
     BBox k = box[slot];
-    if (std::isfinite(v.X) && std::isfinite(v.Y)) {
-      anchor[slot] = BPoint(v.X, v.Y);
-      bg::expand(k, anchor[slot]);
-    } else {
-      anchor[slot] = BPoint(nan, nan);  // a point that no search comes near: never hit
+    if (note[slot]) {
+      const BPoint a = anchorOf(slot);
+      if (std::isfinite(a.get<0>()))
+        bg::expand(k, a);
     }
     return k;
   }
@@ -529,8 +541,6 @@ void TQelMapIndex::fastBuild()
   const Integer n = list_.Count();
   f.pos.resize(std::size_t(n), kFreeSlot);
   f.box.resize(std::size_t(n));
-  f.key.resize(std::size_t(n));
-  f.anchor.resize(std::size_t(n));
   f.note.resize(std::size_t(n), 0);
   std::vector<BValue> shapes, notes;
   shapes.reserve(std::size_t(n));
@@ -549,8 +559,10 @@ void TQelMapIndex::fastBuild()
     }
     f.pos[slot] = p;
     f.note[slot] = o.Tag == okZametka;
-    f.key[slot] = f.note[slot] ? f.placeNote(slot, o) : b;
-    (f.note[slot] ? notes : shapes).emplace_back(f.key[slot], slot);
+    if (f.note[slot])
+      notes.emplace_back(f.placeNote(slot, o), slot);
+    else
+      shapes.emplace_back(b, slot);
   }
   std::reverse(f.freeSlots.begin(), f.freeSlots.end());
   // The range constructors pack the trees in bulk.
@@ -580,8 +592,6 @@ void TQelMapIndex::fastAdd(Integer Index)
     slot = std::uint32_t(f.pos.size());
     f.pos.push_back(kFreeSlot);
     f.box.emplace_back();
-    f.key.emplace_back();
-    f.anchor.emplace_back();
     f.note.push_back(0);
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
@@ -591,15 +601,18 @@ void TQelMapIndex::fastAdd(Integer Index)
   f.pos[slot] = Index;
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
-  f.key[slot] = f.note[slot] ? f.placeNote(slot, o) : b;
-  (f.note[slot] ? f.notes : f.tree).insert(BValue(f.key[slot], slot));
+  if (f.note[slot])
+    f.notes.insert(BValue(f.placeNote(slot, o), slot));
+  else
+    f.tree.insert(BValue(b, slot));
 }
 
 void TQelMapIndex::fastDel(Integer Index)
 {
   Fast& f = *fast_;
   const auto release = [&f](std::size_t s) {
-    (f.note[s] ? f.notes : f.tree).remove(BValue(f.key[s], std::uint32_t(s)));
+    (f.note[s] ? f.notes : f.tree).remove(BValue(f.key(std::uint32_t(s)), std::uint32_t(s)));
+    f.anchor.erase(std::uint32_t(s));
     f.pos[s] = kFreeSlot;
     f.freeSlots.push_back(std::uint32_t(s));
   };
@@ -696,7 +709,7 @@ void TQelMapIndex::NoteCandidates(Single X, Single Y, double ReachX, double Reac
       const BBox q{BPoint{pinned(float(x1)), pinned(float(y1))}, BPoint{pinned(float(x2)), pinned(float(y2))}};
       f.notes.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
                       const std::uint32_t s = v.second;
-                      const BPoint& a = f.anchor[s];
+                      const BPoint a = f.anchorOf(s);
                       if (!anyPoint &&
                           !(std::fabs(double(X) - a.get<0>()) <= rx && std::fabs(double(Y) - a.get<1>()) <= ry))
                         return;
