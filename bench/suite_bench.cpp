@@ -46,6 +46,7 @@
 #include "model/sampletown.h"
 #include "model/textformat.h"
 #include "platform/ansistring.h"
+#include "platform/bitmap.h"
 #include "platform/streams.h"
 #include "view/mapview.h"
 #include "view/paintpipeline.h"
@@ -647,6 +648,8 @@ int runSuite(long objects, const QString& mapPath)
   for (TQelMapPoint& p : points)
     p = {Single(extent.MinX + rng.unit() * w), Single(extent.MinY + rng.unit() * h)};
   if (wanted("find")) {
+    // At street level, whichever sections ran before.
+    map.ViewXY(cx, cy, kStreetScale);
     const Timing find = measure([&] {
       for (const TQelMapPoint& p : points)
         (void)map.FindObject(p.X, p.Y);
@@ -663,16 +666,22 @@ int runSuite(long objects, const QString& mapPath)
     long candidates = 0;
     for (const TQelMapPoint& p : points) {
       hits += map.FindObject(p.X, p.Y) ? 1 : 0;
-      candidates += map.MapIndex().ResultCount();
+      // What the grid's GetObjects answers: the 3 x 3 cells around the point's cell.
+      const TQelMapIndex& grid = map.MapIndex();
+      const Integer c0 = grid.ColumnOf(p.X), r0 = grid.RowOf(p.Y);
+      for (Integer c = c0 - 1; c <= c0 + 1; ++c)
+        for (Integer r = r0 - 1; r <= r0 + 1; ++r)
+          candidates += long(grid.Kletka(c, r).size());
+      candidates += long(grid.Overflow().size());
     }
     std::vector<Integer> notes;
     long noteCount = 0;
     for (const TQelMapPoint& p : points) {
-      map.MapIndex().NoteCandidates(p.X, p.Y, p.X, p.Y, notes);
+      map.MapIndex().NoteCandidates(p.X, p.Y, INFINITY, INFINITY, notes);
       noteCount += long(notes.size());
     }
     std::printf(
-        "INFO %ld: %d of %zu random points hit an object; the index offers %ld candidates a point; "
+        "INFO %ld: %d of %zu random points hit an object; the grid offers %ld candidates a point; "
         "%ld notes a point lie in the 3 x 3 cells around it\n",
         objects, hits, points.size(), candidates / long(points.size()), noteCount / long(points.size()));
 
@@ -724,6 +733,75 @@ int runSuite(long objects, const QString& mapPath)
       });
       result(key, objects, fast, base, double(pts->size()), double(pts->size()));
     }
+    // That baseline leaves out work FindObject must do: a note is hit by its icon around its
+    // point (Scale-dependent, reaching beyond its one-point box), and the hits come sorted
+    // into drawing order. The full baseline adds both: a second packed R*-tree over the
+    // notes' points, asked within the largest icon's half size at the view's scale, each
+    // note's icon size known in advance (its test is two comparisons), and the sort by plane
+    // and position. Both are timed at street level and at city level (Scale 10).
+    std::vector<BValue> shapeValues, noteValues;
+    std::vector<TSize> noteIcon(std::size_t(list.Count()));
+    TSize largest{0, 0};
+    for (Integer i = 0; i < list.Count(); ++i) {
+      const TQELMapObjectMem& o = list[i];
+      if (o.Tag != okZametka) {
+        shapeValues.push_back(values[std::size_t(i)]);
+        continue;
+      }
+      const NoteView v = DetailNoteView(o);
+      const TBitmap& icon = map.GetIcon(AnsiString(v.NameLib), AnsiString(v.NamePic));
+      noteIcon[std::size_t(i)] = {icon.Width(), icon.Height()};
+      largest.cx = std::max(largest.cx, icon.Width());
+      largest.cy = std::max(largest.cy, icon.Height());
+      noteValues.emplace_back(BBox(BPoint(v.X, v.Y), BPoint(v.X, v.Y)), i);
+    }
+    const bgi::rtree<BValue, bgi::rstar<16>> shapeTree(shapeValues.begin(), shapeValues.end());
+    const bgi::rtree<BValue, bgi::rstar<16>> noteTree(noteValues.begin(), noteValues.end());
+    const auto fullFind = [&](Single x, Single y, Integer scale) {
+      baseFound.clear();
+      shapeTree.query(bgi::intersects(BBox(BPoint(x - 1, y - 1), BPoint(x + 1, y + 1))),
+                      boost::make_function_output_iterator([&](const BValue& v) {
+                        Single px = x, py = y;
+                        if (map.TestPointFromObject(px, py, list, v.second) >= 0)
+                          baseFound.push_back(v.second);
+                      }));
+      const Single rx = largest.cx * 100.f / Single(scale) / 2, ry = largest.cy * 100.f / Single(scale) / 2;
+      noteTree.query(bgi::intersects(BBox(BPoint(x - rx, y - ry), BPoint(x + rx, y + ry))),
+                     boost::make_function_output_iterator([&](const BValue& v) {
+                       const TSize icon = noteIcon[std::size_t(v.second)];
+                       const BPoint& a = v.first.min_corner();
+                       if (std::fabs(x - a.get<0>()) <= icon.cx * 100.f / Single(scale) / 2 &&
+                           std::fabs(y - a.get<1>()) <= icon.cy * 100.f / Single(scale) / 2)
+                         baseFound.push_back(v.second);
+                     }));
+      const std::int64_t n1 = std::int64_t(list.Count()) + 1;
+      std::sort(baseFound.begin(), baseFound.end(), [&](Integer a, Integer b) {
+        return std::int64_t(list[a].Ploskost) * n1 + a < std::int64_t(list[b].Ploskost) * n1 + b;
+      });
+      return baseFound.size();
+    };
+    for (const Integer scale : {kStreetScale, Integer(10)}) {
+      map.ViewXY(cx, cy, scale);
+      const bool street = scale == kStreetScale;
+      for (const auto& [key, pts] : {std::pair{street ? "find_uniform_all" : "find_uniform_city", &points},
+                                     {street ? "find_centres_all" : "find_centres_city", &centres}}) {
+        const Timing fast = measure([&] {
+          for (const TQelMapPoint& p : *pts)
+            (void)map.FindObject(p.X, p.Y);
+        });
+        std::size_t n = 0;
+        const Timing base = measure([&] {
+          for (const TQelMapPoint& p : *pts)
+            n += fullFind(p.X, p.Y, scale);
+          keep(n);
+        });
+        result(key, objects, fast, base, double(pts->size()), double(pts->size()));
+      }
+    }
+    std::printf("INFO %ld: %zu notes, icons up to %d x %d pixels\n", objects, noteValues.size(), int(largest.cx),
+                int(largest.cy));
+    map.ViewXY(cx, cy, kStreetScale);
+
     // Windows of a 1024 x 768 client at Scale 10 (city level), placed at random.
     constexpr Integer kCityScale = 10;
     const Single ww = kClientWidth * 100.f / kCityScale, wh = kClientHeight * 100.f / kCityScale;

@@ -68,7 +68,7 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_street_all risovan_street_bands risovan_whole risovan_whole_all risovan_whole_bands repaint find find_uniform find_centres window region adres drag drag_noguides", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_street_all risovan_street_bands risovan_whole risovan_whole_all risovan_whole_bands repaint find find_uniform find_centres find_uniform_all find_centres_all find_uniform_city find_centres_city window region adres drag drag_noguides", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
@@ -79,6 +79,8 @@ END {
   label["risovan_street_bands"] = "  bands vs 1-thread loop"; label["risovan_whole_bands"] = "  bands vs 1-thread loop"
   label["find"] = "FindObject (index on)";    label["adres"] = "FindObjectAdres"
   label["find_uniform"] = "FindObject vs R*-tree";  label["find_centres"] = "  at building centres"
+  label["find_uniform_all"] = "  vs R*-tree + notes";  label["find_centres_all"] = "    at building centres"
+  label["find_uniform_city"] = "  same, Scale 10";     label["find_centres_city"] = "    at building centres"
   label["window"] = "city window vs R*-tree"
   label["region"] = "region, 300 vertices"
   label["drag"] = "drag move (pick)"
@@ -124,7 +126,9 @@ END {
   print "bands, KORVANE_BAND_THREADS threads (4), beside the one-thread loop over the kept shapes); the"
   print "repaint copies the window picture with memcpy; index build, FindObject and FindObjectAdres scan the"
   print "records once testing a point or an address; \"vs R*-tree\" rows use a packed Boost R*-tree over the same"
-  print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window)."
+  print "boxes with the same exact tests (FindObject) or the same answer (positions meeting a Scale-10 window);"
+  print "\"+ notes\" rows add what that leaves out: a second R*-tree over the notes'"'"' points asked within the"
+  print "largest icon'"'"'s reach at the view'"'"'s scale, and the sort of the hits into drawing order."
   print "A drag move (a pick press on a building, 100 moves, the release) is timed per move beside one full"
   print "rebuild (Risovan) of the same street-level view: a ratio far below 1 shows the partial repaint."
   print "Memory, in a fresh process per size: VmRSS after loading"

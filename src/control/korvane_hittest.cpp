@@ -32,6 +32,8 @@ bool TKorvane::TestLine(Single X, Single Y, Single X1, Single Y1, Single X2, Sin
   return korvane::TestLine(X, Y, X1, Y1, X2, Y2, Width);
 }
 
+std::uint64_t MapHosts::IconSizesRevision() { return icons_->picturesRevision(); }
+
 const std::vector<Integer>& TKorvane::Found() const { return d->hits.Found(); }
 
 }  // namespace korvane

@@ -40,6 +40,7 @@ class MapHosts final : public PaintHost,
   // Shared by painting and hit testing: the picture of a note, never missing.
   [[nodiscard]] const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) override;
   [[nodiscard]] TSize GetIconSize(std::string_view NameLib, std::string_view NamePic) override;
+  [[nodiscard]] std::uint64_t IconSizesRevision() override;
 
   // PaintHost
   [[nodiscard]] bool PaintObjectAssigned() const override;

@@ -56,6 +56,19 @@ void MapIcons::dropCache()
   cache.clear();
   cachedFrom = nullptr;
   cachedRevision = {};
+  ++picturesToken;
+}
+
+std::uint64_t MapIcons::picturesRevision()
+{
+  const TQelIcon* from = active();
+  const auto revision = from ? from->Revision() : std::pair<std::uint64_t, std::uint64_t>{};
+  if (from != seenFrom || revision != seenRevision) {
+    seenFrom = from;
+    seenRevision = revision;
+    ++picturesToken;
+  }
+  return picturesToken;
 }
 
 }  // namespace korvane

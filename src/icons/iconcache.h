@@ -46,6 +46,13 @@ struct MapIcons {
   std::pair<std::uint64_t, std::uint64_t> cachedRevision{};
   //! Drops every kept picture.
   void dropCache();
+  //! A number (never 0) that changes whenever a lookup may answer another picture than
+  //! before: the active collection is another one, or its revision moved, or the cache was
+  //! dropped.
+  [[nodiscard]] std::uint64_t picturesRevision();
+  const TQelIcon* seenFrom = nullptr;  //!< what picturesRevision last saw
+  std::pair<std::uint64_t, std::uint64_t> seenRevision{};
+  std::uint64_t picturesToken = 1;
 
   //! The picture of a note from the active collection; the missing-icon bitmap when the
   //! library or the icon is not there or its data cannot be decoded. Outside a cache scope

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -73,23 +77,56 @@ void sortUnique(std::vector<Integer>& v)
       return;
     }
   }
-  std::sort(v.begin(), v.end());
+  if (v.size() <= 32) {
+    // A point search's handful: an insertion sort, without a call into the general sort.
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      const Integer x = v[i];
+      std::size_t j = i;
+      for (; j > 0 && v[j - 1] > x; --j)
+        v[j] = v[j - 1];
+      v[j] = x;
+    }
+  } else {
+    std::sort(v.begin(), v.end());
+  }
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
+
+// Orders icon names, and lets a lookup go by views of them.
+struct NameLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const
+  {
+    using Views = std::pair<std::string_view, std::string_view>;
+    return Views(a.first, a.second) < Views(b.first, b.second);
+  }
+};
 
 }  // namespace
 
 // The R-trees: one over the boxes of every entered object but the notes, one over the
 // notes. A tree value names a slot; the slot holds the position, which the position
 // shifts change in place, so no tree value ever moves.
+//
+// A note is hit by its icon around its point, not by its box, so the notes' tree holds the
+// bounds of box and point together: a search near the point and a search over the box both
+// find it, and the slot's own box and point then decide exactly.
 struct TQelMapIndex::Fast {
   BTree tree;
   BTree notes;
   std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
   std::vector<BBox> box;           //!< slot -> its box
+  //! slot -> a note's point (NaN when it has none); notes only, a few in a hundred objects.
+  std::unordered_map<std::uint32_t, BPoint> anchor;
   std::vector<std::uint8_t> note;  //!< slot -> held by `notes`
   std::vector<std::uint32_t> freeSlots;
   std::vector<Integer> unplaced;   //!< positions entered with a NaN corner
+  //! The icon names of every note entered since the last rebuild (a name stays after its
+  //! notes have gone: the set only has to cover the notes there are).
+  std::set<std::pair<std::string, std::string>, NameLess> noteNames;
+  std::vector<NoteIconName> noteNameList;  //!< the same names, in the order they came
+  std::uint64_t noteNamesRevision = 1;
 
   void clear()
   {
@@ -97,18 +134,70 @@ struct TQelMapIndex::Fast {
     notes.clear();
     std::vector<Integer>().swap(pos);
     std::vector<BBox>().swap(box);
+    std::unordered_map<std::uint32_t, BPoint>().swap(anchor);
     std::vector<std::uint8_t>().swap(note);
     std::vector<std::uint32_t>().swap(freeSlots);
     std::vector<Integer>().swap(unplaced);
+    identity = true;
+    if (!noteNames.empty()) {
+      noteNames.clear();
+      noteNameList.clear();
+      ++noteNamesRevision;
+    }
   }
+  //! Every used slot s holds position s (as the bulk build leaves them, and as posts and
+  //! appends keep them): then a position has at most one slot, its own, and removal needs
+  //! no search. Cleared by the first slot that holds another position.
+  bool identity = true;
+
   template <class F>
   void forEachPosition(F&& f)
   {
     for (Integer& p : pos)
-      if (p != kFreeSlot)
+      if (p != kFreeSlot) {
+        const Integer was = p;
         f(p);
+        if (p != was)
+          identity = false;
+      }
     for (Integer& p : unplaced)
       f(p);
+  }
+  void addName(std::string_view lib, std::string_view pic)
+  {
+    const std::pair<std::string_view, std::string_view> k(lib, pic);
+    if (noteNames.find(k) != noteNames.end())
+      return;
+    noteNames.emplace(std::string(lib), std::string(pic));
+    noteNameList.push_back({AnsiString(lib), AnsiString(pic)});
+    ++noteNamesRevision;
+  }
+  //! Fills the slot's note fields and answers the key its tree holds it under.
+  BBox placeNote(std::uint32_t slot, const TQELMapObjectMem& o)
+  {
+    const NoteView v = DetailNoteView(o);
+    addName(v.NameLib, v.NamePic);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A point that is not finite is never hit: no search comes near NaN.
+    anchor[slot] = std::isfinite(v.X) && std::isfinite(v.Y) ? BPoint(v.X, v.Y) : BPoint(nan, nan);
+    return key(slot);
+  }
+  [[nodiscard]] BPoint anchorOf(std::uint32_t slot) const
+  {
+    const auto it = anchor.find(slot);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return it == anchor.end() ? BPoint(nan, nan) : it->second;
+  }
+  //! The box the slot's tree holds it under: its box, for a note with its point added.
+  [[nodiscard]] BBox key(std::uint32_t slot) const
+  {
+    BBox k = box[slot];
+    if (note[slot]) {
+      const BPoint a = anchorOf(slot);
+      if (std::isfinite(a.get<0>()))
+        bg::expand(k, a);
+    }
+    return k;
   }
 };
 
@@ -457,15 +546,23 @@ void TQelMapIndex::fastBuild()
   shapes.reserve(std::size_t(n));
   for (Integer p = 0; p < n; ++p) {
     const std::uint32_t slot = std::uint32_t(p);
+    const TQELMapObjectMem& o = list_[p];
     BBox& b = f.box[slot];
-    if (!boxOf(list_[p], b)) {
+    if (!boxOf(o, b)) {
       f.unplaced.push_back(p);
       f.freeSlots.push_back(slot);
+      if (o.Tag == okZametka) {
+        const NoteView v = DetailNoteView(o);
+        f.addName(v.NameLib, v.NamePic);
+      }
       continue;
     }
     f.pos[slot] = p;
-    f.note[slot] = list_[p].Tag == okZametka;
-    (f.note[slot] ? notes : shapes).emplace_back(b, slot);
+    f.note[slot] = o.Tag == okZametka;
+    if (f.note[slot])
+      notes.emplace_back(f.placeNote(slot, o), slot);
+    else
+      shapes.emplace_back(b, slot);
   }
   std::reverse(f.freeSlots.begin(), f.freeSlots.end());
   // The range constructors pack the trees in bulk.
@@ -476,10 +573,15 @@ void TQelMapIndex::fastBuild()
 void TQelMapIndex::fastAdd(Integer Index)
 {
   Fast& f = *fast_;
+  const TQELMapObjectMem& o = list_[Index];
   BBox b;
-  if (!boxOf(list_[Index], b)) {
+  if (!boxOf(o, b)) {
     if (std::find(f.unplaced.begin(), f.unplaced.end(), Index) == f.unplaced.end())
       f.unplaced.push_back(Index);
+    if (o.Tag == okZametka) {
+      const NoteView v = DetailNoteView(o);
+      f.addName(v.NameLib, v.NamePic);
+    }
     return;
   }
   std::uint32_t slot;
@@ -494,21 +596,34 @@ void TQelMapIndex::fastAdd(Integer Index)
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
+  if (slot != std::uint32_t(Index))
+    f.identity = false;
   f.pos[slot] = Index;
   f.box[slot] = b;
-  f.note[slot] = list_[Index].Tag == okZametka;
-  (f.note[slot] ? f.notes : f.tree).insert(BValue(b, slot));
+  f.note[slot] = o.Tag == okZametka;
+  if (f.note[slot])
+    f.notes.insert(BValue(f.placeNote(slot, o), slot));
+  else
+    f.tree.insert(BValue(b, slot));
 }
 
 void TQelMapIndex::fastDel(Integer Index)
 {
   Fast& f = *fast_;
-  for (std::size_t s = 0; s < f.pos.size(); ++s) {
-    if (f.pos[s] != Index)
-      continue;
-    (f.note[s] ? f.notes : f.tree).remove(BValue(f.box[s], std::uint32_t(s)));
+  const auto release = [&f](std::size_t s) {
+    (f.note[s] ? f.notes : f.tree).remove(BValue(f.key(std::uint32_t(s)), std::uint32_t(s)));
+    f.anchor.erase(std::uint32_t(s));
     f.pos[s] = kFreeSlot;
     f.freeSlots.push_back(std::uint32_t(s));
+  };
+  if (f.identity) {
+    // Only the position's own slot can hold it.
+    if (Index >= 0 && std::size_t(Index) < f.pos.size() && f.pos[std::size_t(Index)] == Index)
+      release(std::size_t(Index));
+  } else {
+    for (std::size_t s = 0; s < f.pos.size(); ++s)
+      if (f.pos[s] == Index)
+        release(s);
   }
   const auto it = std::find(f.unplaced.begin(), f.unplaced.end(), Index);
   if (it != f.unplaced.end())
@@ -523,14 +638,21 @@ void TQelMapIndex::Candidates(Single X1, Single Y1, Single X2, Single Y2, std::v
   const Fast& f = *fast_;
   const BBox q(BPoint(pinned(std::min(X1, X2)), pinned(std::min(Y1, Y2))),
                BPoint(pinned(std::max(X1, X2)), pinned(std::max(Y1, Y2))));
-  const auto collect = boost::make_function_output_iterator(
-      [&Out, &f](const BValue& v) { Out.push_back(f.pos[v.second]); });
-  f.tree.query(bgi::intersects(q), collect);
+  f.tree.query(bgi::intersects(q),
+               boost::make_function_output_iterator([&Out, &f](const BValue& v) { Out.push_back(f.pos[v.second]); }));
   if (Notes)
-    f.notes.query(bgi::intersects(q), collect);
+    // The notes' tree holds the bounds of box and point: the box itself decides.
+    f.notes.query(bgi::intersects(q), boost::make_function_output_iterator([&Out, &f, &q](const BValue& v) {
+                    if (bg::intersects(f.box[v.second], q))
+                      Out.push_back(f.pos[v.second]);
+                  }));
   Out.insert(Out.end(), f.unplaced.begin(), f.unplaced.end());
   sortUnique(Out);
 }
+
+std::span<const NoteIconName> TQelMapIndex::NoteIconNames() const { return fast_->noteNameList; }
+
+std::uint64_t TQelMapIndex::NoteIconNamesRevision() const { return fast_->noteNamesRevision; }
 
 bool TQelMapIndex::queryBlock(Single X1, Single Y1, Single X2, Single Y2, TRect& Block) const
 {
@@ -553,11 +675,11 @@ TRect TQelMapIndex::cellsOfBox(Single minX, Single minY, Single maxX, Single max
                std::min(RowOf(maxY), rows_ - 1)};
 }
 
-void TQelMapIndex::NoteCandidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out) const
+void TQelMapIndex::NoteCandidates(Single X, Single Y, double ReachX, double ReachY, std::vector<Integer>& Out) const
 {
   Out.clear();
   TRect block;
-  if (!active_ || !queryBlock(X1, Y1, X2, Y2, block))
+  if (!active_ || !queryBlock(X, Y, X, Y, block))
     return;
   const Fast& f = *fast_;
   // Notes reaching beyond the square (or without a box) are in every grid answer.
@@ -567,22 +689,38 @@ void TQelMapIndex::NoteCandidates(Single X1, Single Y1, Single X2, Single Y2, st
   for (const Integer p : f.unplaced)
     if (p >= 0 && p < list_.Count() && list_[p].Tag == okZametka)
       Out.push_back(p);
-  if (block.Left <= block.Right && block.Top <= block.Bottom) {
+  if (block.Left <= block.Right && block.Top <= block.Bottom && !(ReachX < 0) && !(ReachY < 0)) {
     // The block's map rectangle, a cell wider on every side than its rounding needs; the
     // cell test below then keeps exactly the notes of the block's cells.
-    const double x1 = (double(block.Left) - offsetX_ - 1.5) * sizeX_;
-    const double x2 = (double(block.Right) - offsetX_ + 1.5) * sizeX_;
-    const double y1 = (double(block.Top) - offsetY_ - 1.5) * sizeY_;
-    const double y2 = (double(block.Bottom) - offsetY_ + 1.5) * sizeY_;
-    const BBox q{BPoint{float(x1), float(y1)}, BPoint{float(x2), float(y2)}};
-    f.notes.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
-                    const BBox& b = v.first;
-                    const TRect r = cellsOfBox(b.min_corner().get<0>(), b.min_corner().get<1>(),
-                                               b.max_corner().get<0>(), b.max_corner().get<1>());
-                    if (r.Left <= block.Right && r.Right >= block.Left && r.Top <= block.Bottom &&
-                        r.Bottom >= block.Top)
-                      Out.push_back(f.pos[v.second]);
-                  }));
+    double x1 = (double(block.Left) - offsetX_ - 1.5) * sizeX_;
+    double x2 = (double(block.Right) - offsetX_ + 1.5) * sizeX_;
+    double y1 = (double(block.Top) - offsetY_ - 1.5) * sizeY_;
+    double y2 = (double(block.Bottom) - offsetY_ + 1.5) * sizeY_;
+    // Within the reach around the point, a little wider than asked so that the float
+    // rectangle of the tree loses nothing; the exact test of the point comes after.
+    const double rx = ReachX * (1 + 1e-6) + 1e-3 + std::fabs(double(X)) * 1e-6;
+    const double ry = ReachY * (1 + 1e-6) + 1e-3 + std::fabs(double(Y)) * 1e-6;
+    x1 = std::max(x1, double(X) - rx);
+    x2 = std::min(x2, double(X) + rx);
+    y1 = std::max(y1, double(Y) - ry);
+    y2 = std::min(y2, double(Y) + ry);
+    const bool anyPoint = std::isinf(rx) && std::isinf(ry);  // every note of the block
+    if (x1 <= x2 && y1 <= y2 && !f.notes.empty()) {
+      const BBox q{BPoint{pinned(float(x1)), pinned(float(y1))}, BPoint{pinned(float(x2)), pinned(float(y2))}};
+      f.notes.query(bgi::intersects(q), boost::make_function_output_iterator([&](const BValue& v) {
+                      const std::uint32_t s = v.second;
+                      const BPoint a = f.anchorOf(s);
+                      if (!anyPoint &&
+                          !(std::fabs(double(X) - a.get<0>()) <= rx && std::fabs(double(Y) - a.get<1>()) <= ry))
+                        return;
+                      const BBox& b = f.box[s];
+                      const TRect r = cellsOfBox(b.min_corner().get<0>(), b.min_corner().get<1>(),
+                                                 b.max_corner().get<0>(), b.max_corner().get<1>());
+                      if (r.Left <= block.Right && r.Right >= block.Left && r.Top <= block.Bottom &&
+                          r.Bottom >= block.Top)
+                        Out.push_back(f.pos[s]);
+                    }));
+    }
   }
   sortUnique(Out);
 }

@@ -14,15 +14,23 @@
 // AddObject(p). While inactive every operation except the size changes does nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "platform/ansistring.h"
 #include "platform/rtl.h"
 
 namespace korvane {
 
 class TQelMapList;
+
+//! The icon a note names: its library and picture, as stored.
+struct NoteIconName {
+  AnsiString NameLib;
+  AnsiString NamePic;
+};
 
 class TQelMapIndex {
  public:
@@ -83,10 +91,20 @@ class TQelMapIndex {
   //! With Notes false, notes (okZametka) are left out. Empty while inactive and for a NaN
   //! rectangle. The cells and Result are not touched.
   void Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes = true) const;
-  //! The notes among what GetObjects(X1, Y1, X2, Y2) answers, ascending, each once, from the
-  //! same R-tree: a note is hit by its picture, not by its box, so a point search must take
-  //! the notes of the grid's widened block to answer what the grid answers.
-  void NoteCandidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out) const;
+  //! The notes among what GetObjects(X, Y, X, Y) answers whose point (the note's X, Y, where
+  //! its icon is centred) lies within ReachX horizontally and ReachY vertically of (X, Y),
+  //! edges included, ascending, each once, from the same R-tree. A note is hit by its
+  //! picture, not by its box: a point search passes the largest half size an icon can have,
+  //! and gets every note the grid answers that can be hit there (a few beyond the reach may
+  //! come too). Notes beyond the square or without a box come whatever their point; infinite
+  //! reaches give every note of the grid's answer. A note's point and icon names are taken
+  //! when it is entered: a change of them is a change of the note, reported as a box change
+  //! is (DelObject before, AddObject after).
+  void NoteCandidates(Single X, Single Y, double ReachX, double ReachY, std::vector<Integer>& Out) const;
+  //! The icon names of the notes entered since the last rebuild (it may still name some that
+  //! have left), and a number that changes whenever a name joins.
+  [[nodiscard]] std::span<const NoteIconName> NoteIconNames() const;
+  [[nodiscard]] std::uint64_t NoteIconNamesRevision() const;
 
   //! Adds 1 to every stored position >= N (an object was inserted at N).
   void IncFrom(Integer N);

@@ -253,6 +253,43 @@ void HitTester::test(Single X, Single Y, Integer candidate)
     found_.push_back(r);
 }
 
+TSize HitTester::largestIcon()
+{
+  const std::uint64_t names = index_.NoteIconNamesRevision();
+  const std::uint64_t icons = host_.IconSizesRevision();
+  if (icons != 0 && largestOf_ == &index_ && names == largestNames_ && icons == largestIcons_)
+    return largestIcon_;
+  TSize most{0, 0};
+  for (const NoteIconName& n : index_.NoteIconNames()) {
+    const TSize s = host_.GetIconSize(n.NameLib, n.NamePic);
+    most.cx = std::max(most.cx, s.cx);
+    most.cy = std::max(most.cy, s.cy);
+  }
+  largestIcon_ = most;
+  largestNames_ = names;
+  largestIcons_ = icons;
+  largestOf_ = &index_;
+  return most;
+}
+
+namespace {
+//! Ascending: the lists here are a handful of positions, mostly in order already.
+void sortSmall(std::vector<Integer>& v)
+{
+  if (v.size() > 32) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const Integer x = v[i];
+    std::size_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j)
+      v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+}  // namespace
+
 bool HitTester::FindObject(Single X, Single Y)
 {
   found_.clear();
@@ -263,16 +300,20 @@ bool HitTester::FindObject(Single X, Single Y)
     if (host_.UseIndex() && index_.Active() && fast_) {
       // Every kind but the note needs the point inside its box, widened by 1 where the box
       // has no width or height: the R-tree answers those boxes for a slightly larger
-      // square. A note is hit by its picture, which may reach beyond its box: those come
-      // from the grid's block, as the grid answers them.
+      // square. A note is hit by its picture around its point: those come from the grid's
+      // block, as the grid answers them, and only within the largest icon's half size of the
+      // point (in map units at the current scale), as no other can be hit.
       const Single padX = 1 + std::fabs(X) * 1e-6f;
       const Single padY = 1 + std::fabs(Y) * 1e-6f;
       index_.Candidates(X - padX, Y - padY, X + padX, Y + padY, candidates_, false);
-      index_.NoteCandidates(X, Y, X, Y, notes_);
+      const TSize icon = largestIcon();
+      const double scale = view_.scale();
+      index_.NoteCandidates(X, Y, icon.cx * 100.0 / scale / 2, icon.cy * 100.0 / scale / 2, notes_);
       if (!notes_.empty()) {
-        const std::size_t n = candidates_.size();
+        // A note without a box comes from both answers: tested once.
         candidates_.insert(candidates_.end(), notes_.begin(), notes_.end());
-        std::inplace_merge(candidates_.begin(), candidates_.begin() + std::ptrdiff_t(n), candidates_.end());
+        sortSmall(candidates_);
+        candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
       }
       for (const Integer c : candidates_)
         test(X, Y, c);
@@ -290,7 +331,7 @@ bool HitTester::FindObject(Single X, Single Y)
   }
 
   const bool result = !found_.empty();
-  if (result) {
+  if (result && found_.size() > 1) {
     // Drawing order: by plane, then by list position, so the top-most hit comes last.
     const auto key = [this, count](Integer i) {
       return std::int64_t(objects_[i].Ploskost) * (std::int64_t(count) + 1) + i;

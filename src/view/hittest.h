@@ -12,6 +12,7 @@
 //   }
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ class HitTestHost {
   //! The pixel size of that picture, as GetIcon's Width and Height. Hosts that keep decoded
   //! pictures answer it from the names as they are stored, without copying them.
   [[nodiscard]] virtual TSize GetIconSize(std::string_view NameLib, std::string_view NamePic);
+  //! A number that changes whenever an answer of GetIconSize may have changed (another
+  //! collection, an edited one). 0 means the host cannot tell: every search asks again.
+  [[nodiscard]] virtual std::uint64_t IconSizesRevision() { return 0; }
   //! Options.mpEdit: without it objects of category 0 cannot be hit.
   [[nodiscard]] virtual bool mpEdit() const = 0;
   //! Filter, and the filter bit of a category (GetFilterMassiv).
@@ -106,6 +110,9 @@ class HitTester {
   const std::vector<TQelMapPoint>& loadOutline(const TQELMapObjectMem& Obj);
   [[nodiscard]] bool passesFilter(const TQELMapObjectMem& Obj);
   void test(Single X, Single Y, Integer candidate);
+  //! The largest pixel size of the icon of any note the index holds, kept while neither the
+  //! index's note names nor the host's pictures change.
+  [[nodiscard]] TSize largestIcon();
 
   const TQelMapList& objects_;
   TQelMapIndex& index_;
@@ -113,8 +120,12 @@ class HitTester {
   HitTestHost& host_;
   std::vector<Integer> found_;
   std::vector<Integer> candidates_;    //!< the index's answer, copied: a handler may ask again
-  std::vector<Integer> notes_;         //!< the notes among the grid's answer (fast path)
+  std::vector<Integer> notes_;         //!< the notes that may be hit (fast path)
   bool fast_ = true;
+  TSize largestIcon_{};                //!< see largestIcon
+  std::uint64_t largestNames_ = 0;     //!< the index's name revision it was taken at
+  std::uint64_t largestIcons_ = 0;     //!< the host's picture revision it was taken at
+  const TQelMapIndex* largestOf_ = nullptr;
   std::vector<TQelMapPoint> outline_;  //!< polygon vertices under test, reused
   std::vector<TQelMapPoint> curve_;    //!< sampled curve or ellipse (BezierPoints), reused
 };

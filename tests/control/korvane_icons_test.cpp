@@ -111,12 +111,18 @@ TEST(KorvaneIconsTest, DestroyingEitherSideDetachesTheOther)
 
 // Pictures decoded for one search are kept for the next; every kind of change of the linked
 // collection, and a change of collection, shows at the very next search.
-TEST(KorvaneIconsTest, KeptIconSizesFollowEveryChangeOfTheCollection)
+// Pictures decoded for one search are kept for the next; every kind of change of the linked
+// collection, and a change of collection, shows at the very next search: with the index on
+// too, where the search only looks as far as the largest icon reaches.
+class KeptIconSizes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeptIconSizes, FollowEveryChangeOfTheCollection)
 {
   std::unique_ptr<TQelIcon> town = TownIcons();
   TKorvane map;
   map.SetQelMapIcon(town.get());
   TKorvaneTestAccess::add(map, testing::Note(0, 0, "Town", "church").Typ(1));
+  map.SetUseIndex(GetParam());
   // At Scale 100 a picture of w x h pixels covers w x h map units around the note's point.
   const auto hit = [&map](Single x, Single y) { return map.FindObject(x, y); };
   EXPECT_TRUE(hit(7, 3));  // the 16 x 8 church
@@ -157,6 +163,9 @@ TEST(KorvaneIconsTest, KeptIconSizesFollowEveryChangeOfTheCollection)
   EXPECT_FALSE(hit(9, 0));
   map.SetQelMapIcon(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(KorvaneIconsTest, KeptIconSizes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "IndexOn" : "IndexOff"; });
 
 }  // namespace
 }  // namespace korvane

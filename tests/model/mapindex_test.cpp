@@ -333,6 +333,24 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
 
 // Random edits of a list under the calling protocol, checking the invariant every few
 // steps: moves (box changes), removals, insertions, appends and swaps of two positions.
+// The R-tree's answer is exactly the positions whose box meets the window.
+::testing::AssertionResult CandidatesMatchList(const TQelMapIndex& index, const TQelMapList& list, Single x1,
+                                               Single y1, Single x2, Single y2)
+{
+  std::vector<Integer> got, want;
+  index.Candidates(x1, y1, x2, y2, got);
+  for (Integer p = 0; p < list.Count(); ++p) {
+    const TQELMapObjectMem& o = list[p];
+    const auto [minX, maxX] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [minY, maxY] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    if (minX <= x2 && maxX >= x1 && minY <= y2 && maxY >= y1)
+      want.push_back(p);
+  }
+  if (got == want)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the tree answers " << got.size() << " positions, the list " << want.size();
+}
+
 TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
 {
   std::mt19937 rng(20240611);
@@ -347,26 +365,68 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
     list.AddObjectMem(randomBox());
   index.SetActive(true);
   ASSERT_TRUE(IndexMatchesList(index, list));
+  const auto treeMatches = [&] {
+    for (int w = 0; w < 8; ++w) {
+      const TQELMapObjectMem b = randomBox();
+      if (!CandidatesMatchList(index, list, b.X, b.Y, b.X2 + 20000, b.Y2 + 20000))
+        return false;
+    }
+    return true;
+  };
 
   TRect r;
+  // Moves alone first (what posting edits does), then every kind of edit.
+  for (int step = 0; step < 300; ++step) {
+    const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+    const TQELMapObjectMem old = list[p];
+    index.GetRect(p, r);
+    index.DelObject(r, p);
+    const TQELMapObjectMem b = randomBox();
+    setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+    index.AddObject(p);
+    // Where the object was, the tree must not answer it any more.
+    ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after move " << step;
+    if (step % 30 == 0) {
+      ASSERT_TRUE(treeMatches()) << "after move " << step;
+    }
+  }
+  // A removal shifts the positions after it; moves of those must still leave nothing behind.
+  index.GetRect(10, r);
+  index.DelObject(r, 10);
+  list.DeleteObject(10);
+  index.DecFrom(10);
+  for (Integer p = 5; p < 40; ++p) {
+    const TQELMapObjectMem old = list[p];
+    index.GetRect(p, r);
+    index.DelObject(r, p);
+    const TQELMapObjectMem b = randomBox();
+    setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+    index.AddObject(p);
+    ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after moving " << p;
+  }
   for (int step = 0; step < 3000; ++step) {
     const Integer n = list.Count();
     const Integer p = n > 0 ? Integer(rng() % std::uint32_t(n)) : 0;
     switch (n > 0 ? rng() % 5 : 2) {
       case 0: {  // move
+        const TQELMapObjectMem old = list[p];
         index.GetRect(p, r);
         index.DelObject(r, p);
         const TQELMapObjectMem b = randomBox();
         setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
         index.AddObject(p);
+        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
         break;
       }
-      case 1:  // removal
+      case 1: {  // removal
+        const TQELMapObjectMem old = list[p];
         index.GetRect(p, r);
         index.DelObject(r, p);
         list.DeleteObject(p);
         index.DecFrom(p);
+        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
         break;
+      }
       case 2: {  // insertion
         const Integer at = Integer(rng() % std::uint32_t(n + 1));
         list.InsertObjectMem(at, randomBox());
@@ -393,6 +453,7 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
     }
     if (step % 10 == 0) {
       ASSERT_TRUE(IndexMatchesList(index, list)) << "after step " << step;
+      ASSERT_TRUE(treeMatches()) << "after step " << step;
     }
   }
   ASSERT_TRUE(IndexMatchesList(index, list));
@@ -427,5 +488,54 @@ TEST_F(QelMapIndexTest, LargeAndSmallAnswersEqualTheSortedCells)
           want.push_back(p);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(index.Result(), want) << "window (" << w.x1 << "," << w.y1 << ")-(" << w.x2 << "," << w.y2 << ")";
+  }
+}
+
+// The notes a point search may hit: those of the grid's block whose point (not their box)
+// lies within the reach, whatever the reach; and the icon names the index has seen.
+TEST_F(QelMapIndexTest, NoteCandidatesAreTheBlocksNotesWithinTheReach)
+{
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> coord(-6000, 6000), shift(-1500, 1500);
+  for (int i = 0; i < 400; ++i) {
+    TQELMapObjectMem o = Note(coord(rng), coord(rng), "Lib", IntToStr(i % 5));
+    if (i % 4 == 0)  // a stored box away from the point, as a file may hold it
+      setBox(o, o.X + shift(rng), o.Y + shift(rng), o.X + 10, o.Y + 10);
+    list.AddObjectMem(o);
+    if (i % 3 == 0)
+      add(coord(rng), coord(rng), coord(rng), coord(rng));
+  }
+  index.SetActive(true);
+  EXPECT_EQ(index.NoteIconNames().size(), 5u);
+  const std::uint64_t names = index.NoteIconNamesRevision();
+  list.AddObjectMem(Note(0, 0, "Lib", "0"));
+  index.AddObject(list.Count() - 1);
+  EXPECT_EQ(index.NoteIconNamesRevision(), names);  // a name it knows
+  list.AddObjectMem(Note(0, 0, "Lib", "new"));
+  index.AddObject(list.Count() - 1);
+  EXPECT_NE(index.NoteIconNamesRevision(), names);
+  EXPECT_EQ(index.NoteIconNames().back().NamePic, "new");
+
+  std::vector<Integer> got;
+  for (int q = 0; q < 300; ++q) {
+    const Single x = coord(rng), y = coord(rng);
+    const double reach = q % 3 == 0 ? INFINITY : double(q % 50) * 40;
+    index.GetObjects(x, y, x, y);
+    std::vector<Integer> block;
+    for (const Integer p : index.Result())
+      if (list[p].Tag == okZametka && (block.empty() || block.back() != p))
+        block.push_back(p);
+    index.NoteCandidates(x, y, reach, reach, got);
+    ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+    ASSERT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
+    for (const Integer p : got)  // nothing beyond the block
+      ASSERT_TRUE(std::binary_search(block.begin(), block.end(), p)) << p;
+    for (const Integer p : block) {  // every note of the block within the reach
+      const NoteView v = DetailNoteView(list[p]);
+      const bool within = std::isinf(reach) || (std::fabs(double(x) - v.X) <= reach && std::fabs(double(y) - v.Y) <= reach);
+      if (within) {
+        ASSERT_TRUE(std::binary_search(got.begin(), got.end(), p)) << "note " << p << " reach " << reach;
+      }
+    }
   }
 }

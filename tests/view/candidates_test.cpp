@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "model/mapindex.h"
@@ -22,9 +24,24 @@ namespace {
 
 using namespace korvane::testing;
 
+// Icons of every size, from none at all to wider than a grid cell at Scale 100: a picture
+// named by a number n gets a size from the table (width and height from different rows), any
+// other name 32 x 32. `grown` adds to every size, as another collection would.
 class Hosts final : public HitTestHost, public PipelineHost {
  public:
   const TBitmap& GetIcon(const AnsiString&, const AnsiString&) override { return icon; }
+  TSize GetIconSize(std::string_view, std::string_view NamePic) override
+  {
+    static constexpr Integer kSizes[] = {0, 1, 7, 16, 32, 48, 100, 256, 2500};
+    unsigned n = 0;
+    bool number = !NamePic.empty();
+    for (const char c : NamePic)
+      number = number && c >= '0' && c <= '9', n = n * 10 + unsigned(c - '0');
+    if (!number)
+      return {32 + grown, 32 + grown};
+    return {kSizes[n % std::size(kSizes)] + grown, kSizes[(n / 3 + 4) % std::size(kSizes)] + grown};
+  }
+  std::uint64_t IconSizesRevision() override { return revision; }
   bool mpEdit() const override { return true; }
   bool Filter() const override { return false; }
   bool GetFilterMassiv(Integer) const override { return true; }
@@ -32,6 +49,8 @@ class Hosts final : public HitTestHost, public PipelineHost {
 
   TBitmap icon{32, 32};
   bool useIndex = true;
+  Integer grown = 0;
+  std::uint64_t revision = 1;
 };
 
 // One list seen through three paths: the R-tree, the grid, and (index off) every object.
@@ -157,6 +176,73 @@ TEST(CandidatesTest, ObjectsBeyondTheGridAreFoundAndDrawn)
   paths.index.DecFrom(far);
   EXPECT_TRUE(paths.findFast(70200, 200).empty());
   EXPECT_TRUE(paths.findGrid(70200, 200).empty());
+}
+
+// A note is hit by its icon around its point, at the current scale: the fast path asks only
+// within the largest icon's reach, and must still answer what the grid's block answers for
+// icons of every size, for notes whose stored box is not at their point, and after the host's
+// pictures change.
+TEST(CandidatesTest, NotesAreFoundAsFarAsTheirIconsReach)
+{
+  TQelMapList list;
+  std::vector<Integer> notes;
+  for (int n = 0; n < 27; ++n) {
+    const Single x = Single(n % 9) * 700.f - 2800, y = Single(n / 9) * 900.f - 900;
+    notes.push_back(list.AddObjectMem(Note(x, y, "Default", IntToStr(n)).Typ(1)));
+  }
+  // A note whose box (as a file may hold it) lies away from its point, and one with no
+  // name in the table.
+  TQELMapObjectMem off = Note(100, 2500, "Default", "7").Typ(1);
+  off.X = off.X1 = off.X2 = off.X3 = 1900;
+  off.Y = off.Y1 = off.Y2 = off.Y3 = 2600;
+  notes.push_back(list.AddObjectMem(off));
+  // One whose box has a NaN corner: in every answer of the grid, and of both fast queries.
+  TQELMapObjectMem unplaced = Note(1200, 1800, "Default", "4").Typ(1);
+  unplaced.X2 = std::numeric_limits<Single>::quiet_NaN();
+  notes.push_back(list.AddObjectMem(unplaced));
+  notes.push_back(list.AddObjectMem(Note(-1500, 2500, "Other", "Pic").Typ(1)));
+  list.AddObjectMem(Box(-3000, -1000, 3000, 3000).Typ(1));  // under all of them
+  Paths paths(list);
+
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> around(-1400, 1400);
+  const auto compareAround = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const Integer scale : {1, 3, 10, 100, 1000}) {
+      paths.view.setScale(scale);
+      for (const Integer p : notes) {
+        const NoteView v = DetailNoteView(list[p]);
+        const TSize icon = paths.hosts.GetIconSize(v.NameLib, v.NamePic);
+        const Single hw = Single(icon.cx * 100.0 / scale / 2), hh = Single(icon.cy * 100.0 / scale / 2);
+        // The icon's edges exactly, just beyond them, and random points about the note.
+        const std::pair<Single, Single> at[] = {{v.X + hw, v.Y},      {v.X - hw, v.Y + hh},
+                                                {v.X, v.Y - hh},      {std::nextafter(v.X + hw, 1e9f), v.Y},
+                                                {v.X + around(rng), v.Y + around(rng)}};
+        for (const auto& [x, y] : at)
+          ASSERT_EQ(paths.findFast(x, y), paths.findGrid(x, y)) << "note " << p << " scale " << scale << " at " << x
+                                                                << "," << y;
+      }
+    }
+  };
+  compareAround("icons as they are");
+  // At Scale 100 the note of 2500-pixel icons reaches 1250 units: found from another cell.
+  paths.view.setScale(100);
+  const NoteView big = DetailNoteView(list[notes[8]]);
+  ASSERT_EQ(paths.hosts.GetIconSize(big.NameLib, big.NamePic).cx, 2500);
+  EXPECT_TRUE(contains(paths.findFast(big.X + 1200, big.Y), notes[8]));
+
+  // Bigger pictures: a note beyond the old largest reach is found once the host says so.
+  const Single far = 32 / 2 + 30;  // beyond a 32-pixel icon's half width at Scale 100
+  EXPECT_FALSE(contains(paths.findFast(-1500 + far, 2500), notes.back()));
+  paths.hosts.grown = 100;
+  paths.hosts.revision = 2;
+  EXPECT_TRUE(contains(paths.findFast(-1500 + far, 2500), notes.back()));
+  compareAround("icons grown");
+  // A host that cannot tell when its pictures change is asked every time.
+  paths.hosts.grown = 0;
+  paths.hosts.revision = 0;
+  EXPECT_FALSE(contains(paths.findFast(-1500 + far, 2500), notes.back()));
+  compareAround("icons asked every time");
 }
 
 class SampleTownCandidates : public ::testing::Test {
