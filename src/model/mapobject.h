@@ -3,12 +3,12 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "geometry/point.h"
+#include "model/sharedblock.h"
 #include "platform/ansistring.h"
 #include "platform/rtl.h"
 
@@ -16,6 +16,9 @@ namespace korvane {
 
 class TQelMapList;
 class TCanvas;
+//! Member lists are freed where the list is complete (maplist.cpp).
+template <>
+void DestroySharedBox<TQelMapList>(SharedCount* box);
 
 //! Object kinds (the record's Tag).
 enum TQelObjectKind : Byte {
@@ -92,34 +95,36 @@ inline constexpr int kNoteBlockHeader = 74;
 inline constexpr int kNoteBlockExtra = 75;   //!< Count = length + 75
 inline constexpr int kShortNameLength = 30;  //!< NameLib / NamePic capacity
 
-using DetailBytes = std::vector<Byte>;
 using ExtraRecord = std::array<Byte, kExtraRecordSize>;
 
 //! The record without its references (what the list operations take with separate detail).
+//! The fields are laid out widest first, so that the record has no gaps between them; files
+//! are read and written field by field, never from this layout.
 struct TQELMapObject {
   Integer Kode = 0;
-  std::array<Byte, 5> Reserved{};  //!< reserved word and byte, carried unchanged
   Single X = 0, Y = 0, X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
   Single CentreX = 0, CentreY = 0;
   Integer Ploskost = 0;
   Integer Typ = 0;
-  bool Lock = false;
-  Byte Tag = 0;
   Integer Count = 0;
   TQELMapPen Pen;
   TQELMapBrush Brush;
+  std::array<Byte, 5> Reserved{};  //!< reserved word and byte, carried unchanged
+  bool Lock = false;
+  Byte Tag = 0;
   bool Adres = false;
   bool Extra = false;
 };
 
 //! One map object with its detail data, address and extension record. Copies share the
 //! referenced data (as a byte copy of the record would); CopyObject of the list makes deep
-//! copies. Exactly one of Detail (kinds 0..7) and Members (kind 8) may be set.
+//! copies. Exactly one of Detail (kinds 0..7) and Members (kind 8) may be set. Each reference
+//! is one pointer to one counted allocation (sharedblock.h).
 struct TQELMapObjectMem : TQELMapObject {
-  std::shared_ptr<DetailBytes> Detail;        //!< kinds 0..7: Count*8 or Count bytes
-  std::shared_ptr<TQelMapList> Members;       //!< kind 8: the member list
-  std::shared_ptr<TQELMapAdres> AdresData;    //!< set exactly when Adres
-  std::shared_ptr<ExtraRecord> ExtraData;     //!< set exactly when Extra
+  DetailPtr Detail;                          //!< kinds 0..7: Count*8 or Count bytes
+  SharedRef<TQelMapList> Members;            //!< kind 8: the member list
+  SharedRef<TQELMapAdres> AdresData;         //!< set exactly when Adres
+  SharedRef<ExtraRecord> ExtraData;          //!< set exactly when Extra
 
   [[nodiscard]] bool hasDetail() const { return Tag == okGroup ? bool(Members) : bool(Detail); }
   //! Vertices that can be read: Count, or fewer when the block is shorter (a copy whose

@@ -81,7 +81,7 @@ TQELMapObjectMem randomRecord(std::mt19937& rng)
   o.Tag = okPixel;
   o.Typ = Integer(rng() % 3);
   if (rng() % 5 != 0) {
-    auto a = std::make_shared<TQELMapAdres>();
+    auto a = MakeShared<TQELMapAdres>();
     a->Ulica = SmallInt(Integer(rng() % 5) - 1);
     a->Dom = houses[rng() % std::size(houses)];
     a->Ulica1 = SmallInt(rng() % 3 == 0 ? Integer(rng() % 5) - 1 : -1);
@@ -122,7 +122,7 @@ TEST(AddressIndex, FollowsEveryChangeOfTheList)
         if (n > 0) {
           const Integer i = Integer(rng() % std::uint32_t(n));
           TQELMapObjectMem o = list.Get(i);
-          auto a = std::make_shared<TQELMapAdres>(o.AdresData ? *o.AdresData : TQELMapAdres{});
+          auto a = MakeShared<TQELMapAdres>(o.AdresData ? *o.AdresData : TQELMapAdres{});
           a->Dom = queries[rng() % queries.size()];
           o.AdresData = std::move(a);
           o.Adres = true;
