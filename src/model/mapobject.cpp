@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <limits>
+#include <ostream>
 
 #include "model/maplist.h"
 #include "model/textmeasure.h"
@@ -242,6 +243,11 @@ void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY)
 }
 
 // ---- sizes and the address record -------------------------------------------------------
+
+std::ostream& operator<<(std::ostream& os, const HouseNumber& h)
+{
+  return os << h.view();
+}
 
 Integer GetSizeDetail(const TQELMapObjectMem& Obj)
 {

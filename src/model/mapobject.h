@@ -2,7 +2,9 @@
 // that travel with it, and the detail-data operations on it.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <iosfwd>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -77,12 +79,64 @@ struct TQELMapZametka {
   friend bool operator==(const TQELMapZametka&, const TQELMapZametka&) = default;
 };
 
-//! The address record (18 bytes on disk).
+//! A house number as the address record holds it: at most 6 characters (1251), kept in
+//! place. Text given to it is cut to 6 characters, as the stored record cuts it. Reads as an
+//! AnsiString wherever one is wanted.
+class HouseNumber {
+ public:
+  static constexpr std::size_t kCapacity = 6;
+
+  HouseNumber() = default;
+  HouseNumber(std::string_view s) { assign(s); }                                // NOLINT(google-explicit-constructor)
+  HouseNumber(const AnsiString& s) { assign(s); }                               // NOLINT(google-explicit-constructor)
+  HouseNumber(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] std::size_t size() const { return length_; }
+  [[nodiscard]] std::size_t length() const { return length_; }
+  [[nodiscard]] bool empty() const { return length_ == 0; }
+  [[nodiscard]] const char* data() const { return chars_; }
+  [[nodiscard]] const char* begin() const { return chars_; }
+  [[nodiscard]] const char* end() const { return chars_ + length_; }
+  [[nodiscard]] char operator[](std::size_t i) const { return chars_[i]; }
+  [[nodiscard]] char front() const { return chars_[0]; }
+  [[nodiscard]] char back() const { return chars_[length_ - 1]; }
+  [[nodiscard]] std::string_view view() const { return {chars_, length_}; }
+  [[nodiscard]] AnsiString str() const { return AnsiString(view()); }
+  operator AnsiString() const { return str(); }  // NOLINT(google-explicit-constructor)
+  void clear() { assign({}); }
+
+  friend bool operator==(const HouseNumber& a, const HouseNumber& b) { return a.view() == b.view(); }
+  friend bool operator==(const HouseNumber& a, const AnsiString& b) { return a.view() == b; }
+  friend bool operator==(const HouseNumber& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const HouseNumber& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const HouseNumber& a, const HouseNumber& b) { return a.view() <=> b.view(); }
+  friend AnsiString operator+(const HouseNumber& a, std::string_view b) { return a.str().append(b); }
+  friend AnsiString operator+(const HouseNumber& a, const char* b) { return a.str().append(b); }
+  friend AnsiString operator+(const HouseNumber& a, const AnsiString& b) { return a.str().append(b); }
+  friend AnsiString operator+(std::string_view a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+  friend AnsiString operator+(const char* a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+  friend AnsiString operator+(const AnsiString& a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+
+ private:
+  void assign(std::string_view s)
+  {
+    length_ = static_cast<Byte>(std::min(s.size(), kCapacity));
+    for (std::size_t i = 0; i < kCapacity; ++i)
+      chars_[i] = i < length_ ? s[i] : '\0';
+  }
+
+  Byte length_ = 0;
+  char chars_[kCapacity] = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const HouseNumber& h);
+
+//! The address record (18 bytes on disk; 20 in memory).
 struct TQELMapAdres {
   SmallInt Ulica = 0;   //!< street code
-  AnsiString Dom;       //!< house number, at most 6 characters
+  HouseNumber Dom;      //!< house number, at most 6 characters
   SmallInt Ulica1 = -1; //!< second street code, -1 for none
-  AnsiString Dom1;      //!< second house number, at most 6 characters
+  HouseNumber Dom1;     //!< second house number, at most 6 characters
   friend bool operator==(const TQELMapAdres&, const TQELMapAdres&) = default;
 };
 

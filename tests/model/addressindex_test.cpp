@@ -59,7 +59,7 @@ TEST(AddressIndex, AnswersAsTheWalkOnTheSampleTown)
     const TQELMapAdres& a = *o.AdresData;
     // As stored, in lower case (Cyrillic letters too), with blanks, with a letter appended,
     // in the object's category and another one, and on the second street.
-    for (const AnsiString& house : {a.Dom, AnsiLowerCase(a.Dom), " " + a.Dom + " ", a.Dom + "\xE0", AnsiString()})
+    for (const AnsiString& house : {a.Dom.str(), AnsiLowerCase(a.Dom), " " + a.Dom + " ", a.Dom + "\xE0", AnsiString()})
       for (const Integer kategoria : {Integer(-1), Integer(o.Typ), Integer(o.Typ + 1)})
         for (const Integer kod : {Integer(a.Ulica), Integer(a.Ulica1), Integer(a.Ulica + 1)}) {
           ASSERT_EQ(hashed(index, town.objects, kategoria, kod, house), walk(town.objects, kategoria, kod, house))
