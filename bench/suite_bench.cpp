@@ -609,6 +609,8 @@ int runSuite(long objects, const QString& mapPath)
               map.Objects().Count());
   if (wanted("load")) {
     const Timing load = measure([&] { map.Load(); });
+    // The reloads' peak: the old map and the new one together, before the baselines run.
+    std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
     const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
     result("load", objects, load, loadBase);
     BareMap bare;
@@ -619,7 +621,6 @@ int runSuite(long objects, const QString& mapPath)
     const Timing parseBase = measure([&] { keep(bareParse(mapFile, bare)); });
     bare = BareMap{};
     result("load_parse", objects, load, parseBase);
-    std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
   }
 
   if (wanted("text")) {
@@ -883,6 +884,12 @@ int runSuite(long objects, const QString& mapPath)
   result("region", objects, region, regionBase, double(regions.size()), double(regions.size()));
   std::printf("INFO %ld: a %d-vertex region selects about %d objects\n", objects, kRegionVertices,
               map.GetRegionObjects(kRegionVertices, regions[0]));
+  }
+
+  // The largest towns run the sections named only (tools/bench.sh: load and render).
+  if (!wanted("adres") && !wanted("edit")) {
+    std::printf("MEMORY peak %ld %ld\n", objects, statusKb("VmHWM:"));
+    return 0;
   }
 
   // Addresses of houses picked at random, searched by street name and number.
