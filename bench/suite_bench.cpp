@@ -564,6 +564,9 @@ int layout(long objects, const QString& mapPath)
                         c.extra * extraCost - c.lists * listCost;
     std::printf("LAYOUT %ld   the rest (streets, list slack) %.1f MiB\n", objects, mb(rest));
   }
+  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone.
+  for (int i = qEnvironmentVariableIntValue("KORVANE_LAYOUT_LOADS"); i > 0; --i)
+    map.Load();
   return 0;
 }
 
