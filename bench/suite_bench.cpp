@@ -540,8 +540,9 @@ int layout(long objects, const QString& mapPath)
   heap0 = heapInUse();
   keep(map.FindObjectAdres(0, "x", "1"));
   std::printf("LAYOUT %ld address hash: heap +%.1f MiB\n", objects, mb(double(heapInUse() - heap0)));
-  // The same file parsed again beside the map, counted block by block.
+  // The same file parsed again beside the map, counted block by block, then freed.
   heap0 = heapInUse();
+  Clock::time_point freeing;
   {
     MapReadOptions opt;
     const auto t0 = Clock::now();
@@ -563,7 +564,9 @@ int layout(long objects, const QString& mapPath)
     const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adres * adresCost -
                         c.extra * extraCost - c.lists * listCost;
     std::printf("LAYOUT %ld   the rest (streets, list slack) %.1f MiB\n", objects, mb(rest));
+    freeing = Clock::now();
   }
+  std::printf("LAYOUT %ld freeing the parsed content: %.0f ms\n", objects, nsSince(freeing) * 1e-6);
   // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone.
   for (int i = qEnvironmentVariableIntValue("KORVANE_LAYOUT_LOADS"); i > 0; --i)
     map.Load();
