@@ -106,8 +106,12 @@ END {
   line = sprintf("%-24s", "RSS, map loaded")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["loaded", size[j]]), "")
   emit(line)
-  line = sprintf("%-24s", "  RSS / file size")
-  for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %10s %8s", mb(mem["loaded", size[j]]), mb(mem["file", size[j]]), ratio(mem["loaded", size[j]], mem["file", size[j]]))
+  # The map alone: RSS after loading less the RSS at the start of the run, against the file.
+  line = sprintf("%-24s", "  map RSS / file size")
+  for (j = 1; j <= ns; j++) {
+    n = size[j]; own = (mem["loaded", n] == "" || mem["start", n] == "") ? "" : mem["loaded", n] - mem["start", n]
+    line = line sprintf(" | %9s %10s %8s", mb(own), mb(mem["file", n]), ratio(own, mem["file", n]))
+  }
   emit(line)
   line = sprintf("%-24s", "peak RSS, first load")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["firstload", size[j]]), "")
