@@ -216,6 +216,8 @@ class Source {
   [[nodiscard]] DetailPtr readBlock(std::int64_t n, const char* what)
   {
     require(n, what);
+    if (n > std::int64_t(kMaxDetailBlock))
+      fail(pos_, std::string(what) + " of " + std::to_string(n) + " bytes, more than a block can hold");
     if (n <= std::int64_t(kChunk))
       return MakeDetail(std::span<const Byte>(take(std::size_t(n), what), std::size_t(n)));
     DetailPtr block = MakeDetail(static_cast<std::size_t>(n));

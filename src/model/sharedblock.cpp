@@ -13,7 +13,7 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kMaxBlock = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kMaxBlock = kMaxDetailBlock;
 
 void checkSize(std::size_t n)
 {

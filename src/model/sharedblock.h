@@ -34,6 +34,9 @@ using DetailBytes = std::vector<Byte>;
 
 class DetailPtr;
 
+//! The most bytes a detail block holds (4 GiB − 1).
+inline constexpr std::size_t kMaxDetailBlock = 0xFFFFFFFFu;
+
 //! The bytes of one detail block: a vector-like view of its storage. Made only by MakeDetail
 //! and held through DetailPtr. At most 4 GiB − 1 bytes; larger sizes raise std::length_error.
 class DetailBlock {
