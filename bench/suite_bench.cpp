@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -478,6 +480,126 @@ Integer countAll(const TQelMapList& list)
   return n;
 }
 
+// ---- where the memory of a loaded map goes ---------------------------------------------------
+
+//! Heap bytes in use, the large blocks malloc maps of their own included.
+std::size_t heapInUse()
+{
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+//! Heap bytes one block costs (its malloc chunk), measured by making many.
+template <class Make>
+double heapPerBlock(Make make)
+{
+  constexpr int kBlocks = 20000;
+  std::vector<decltype(make())> held;
+  held.reserve(kBlocks);
+  const std::size_t before = heapInUse();
+  for (int i = 0; i < kBlocks; ++i)
+    held.push_back(make());
+  return double(heapInUse() - before) / kBlocks;
+}
+
+struct LayoutCount {
+  long records = 0, recordBytes = 0, lists = 0, details = 0, detailBytes = 0, detailHeap = 0;
+  long adres = 0, extra = 0;
+};
+
+void countLayout(const TQelMapList& list, LayoutCount& c, double adresCost, double extraCost, double listCost)
+{
+  (void)adresCost, (void)extraCost, (void)listCost;
+  c.records += list.Count();
+  c.recordBytes += long(sizeof(TQELMapObjectMem)) * list.Count();
+  for (const TQELMapObjectMem& o : list) {
+    if (o.Detail) {
+      ++c.details;
+      c.detailBytes += long(o.Detail->size());
+      c.detailHeap += long(malloc_usable_size(o.Detail.get())) + long(sizeof(void*));
+    }
+    c.adres += o.AdresData ? 1 : 0;
+    c.extra += o.ExtraData ? 1 : 0;
+    if (o.Tag == okGroup && o.Members) {
+      ++c.lists;
+      countLayout(*o.Members, c, adresCost, extraCost, listCost);
+    }
+  }
+}
+
+//! Prints where the bytes of a loaded map go: the record, its blocks, the index, Qt.
+int layout(long objects, const QString& mapPath)
+{
+  const auto mb = [](double bytes) { return bytes / (1024.0 * 1024.0); };
+  const double fileBytes = double(fileSize(mapPath));
+  std::printf("LAYOUT %ld file %.1f MiB\n", objects, mb(fileBytes));
+  std::printf("LAYOUT %ld sizeof record %zu (fields %zu), pen %zu, brush %zu, address %zu\n", objects,
+              sizeof(TQELMapObjectMem), sizeof(TQELMapObject), sizeof(TQELMapPen), sizeof(TQELMapBrush),
+              sizeof(TQELMapAdres));
+  const double adresCost = heapPerBlock([] { return MakeShared<TQELMapAdres>(); });
+  const double extraCost = heapPerBlock([] { return MakeShared<ExtraRecord>(); });
+  const double listCost = heapPerBlock([] { return MakeShared<TQelMapList>(); });
+  const double vertices5 = heapPerBlock([] { return MakeDetail(5 * kVertexRecordSize); });
+  std::printf("LAYOUT %ld heap per block: address %.0f, extension %.0f, member list %.0f, 5-vertex detail %.0f\n",
+              objects, adresCost, extraCost, listCost, vertices5);
+
+  const long rss0 = statusKb("VmRSS:");
+  TKorvane map;
+  map.resize(kClientWidth, kClientHeight);
+  map.SetFileName(mapPath);
+  QCoreApplication::processEvents();
+  const long rssEmpty = statusKb("VmRSS:");
+  std::printf("LAYOUT %ld RSS: process %.1f MiB, with an empty TKorvane %.1f MiB\n", objects, rss0 / 1024.0,
+              rssEmpty / 1024.0);
+
+  std::size_t heap0 = heapInUse();
+  const long rssBefore = statusKb("VmRSS:");
+  map.Load();
+  QCoreApplication::processEvents();
+  const long rssLoaded = statusKb("VmRSS:");
+  std::printf("LAYOUT %ld map.Load(): heap +%.1f MiB, RSS %.1f MiB (+%.1f), RSS/file %.2f, (RSS - empty TKorvane)/file %.2f\n",
+              objects, mb(double(heapInUse() - heap0)), rssLoaded / 1024.0, (rssLoaded - rssBefore) / 1024.0,
+              rssLoaded * 1024.0 / fileBytes, (rssLoaded - rssEmpty) * 1024.0 / fileBytes);
+  heap0 = heapInUse();
+  map.SetUseIndex(true);
+  std::printf("LAYOUT %ld index on: heap +%.1f MiB (grid, overflow, R-trees), RSS %.1f MiB\n", objects,
+              mb(double(heapInUse() - heap0)), statusKb("VmRSS:") / 1024.0);
+  heap0 = heapInUse();
+  keep(map.FindObjectAdres(0, "x", "1"));
+  std::printf("LAYOUT %ld address hash: heap +%.1f MiB\n", objects, mb(double(heapInUse() - heap0)));
+  // The same file parsed again beside the map, counted block by block, then freed.
+  heap0 = heapInUse();
+  Clock::time_point freeing;
+  {
+    MapReadOptions opt;
+    const auto t0 = Clock::now();
+    MapFileContent content = LoadMapFile(mapPath, opt);
+    const double ns = nsSince(t0);
+    const double heap = double(heapInUse() - heap0);
+    LayoutCount c;
+    countLayout(content.objects, c, adresCost, extraCost, listCost);
+    std::printf("LAYOUT %ld parsed content (no labels measured, %.0f ms): heap %.1f MiB = %.2f x file, %.0f bytes/object\n",
+                objects, ns * 1e-6, mb(heap), heap / fileBytes, heap / double(c.records));
+    std::printf("LAYOUT %ld   records %ld x %zu = %.1f MiB (top-level capacity %d)\n", objects, c.records,
+                sizeof(TQELMapObjectMem), mb(double(c.recordBytes)), content.objects.Count());
+    std::printf("LAYOUT %ld   detail blocks %ld: %.1f MiB of bytes, %.1f MiB of heap (%.1f bytes/block overhead)\n",
+                objects, c.details, mb(double(c.detailBytes)), mb(double(c.detailHeap)),
+                double(c.detailHeap - c.detailBytes) / double(std::max(1L, c.details)));
+    std::printf("LAYOUT %ld   addresses %ld x %.0f = %.1f MiB, extensions %ld x %.0f, member lists %ld x %.0f = %.1f MiB\n",
+                objects, c.adres, adresCost, mb(c.adres * adresCost), c.extra, extraCost, c.lists, listCost,
+                mb(c.lists * listCost));
+    const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adres * adresCost -
+                        c.extra * extraCost - c.lists * listCost;
+    std::printf("LAYOUT %ld   the rest (streets, list slack) %.1f MiB\n", objects, mb(rest));
+    freeing = Clock::now();
+  }
+  std::printf("LAYOUT %ld freeing the parsed content: %.0f ms\n", objects, nsSince(freeing) * 1e-6);
+  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone.
+  for (int i = qEnvironmentVariableIntValue("KORVANE_LAYOUT_LOADS"); i > 0; --i)
+    map.Load();
+  return 0;
+}
+
 // ---- the two commands -------------------------------------------------------------------------
 
 int makeTown(long objects, const QString& path)
@@ -520,6 +642,8 @@ int runSuite(long objects, const QString& mapPath)
               map.Objects().Count());
   if (wanted("load")) {
     const Timing load = measure([&] { map.Load(); });
+    // The reloads' peak: the old map and the new one together, before the baselines run.
+    std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
     const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
     result("load", objects, load, loadBase);
     BareMap bare;
@@ -530,7 +654,6 @@ int runSuite(long objects, const QString& mapPath)
     const Timing parseBase = measure([&] { keep(bareParse(mapFile, bare)); });
     bare = BareMap{};
     result("load_parse", objects, load, parseBase);
-    std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
   }
 
   if (wanted("text")) {
@@ -880,6 +1003,12 @@ int runSuite(long objects, const QString& mapPath)
               map.GetRegionObjects(kRegionVertices, regions[0]));
   }
 
+  // The largest towns run the sections named only (tools/bench.sh: load and render).
+  if (!wanted("adres") && !wanted("edit")) {
+    std::printf("MEMORY peak %ld %ld\n", objects, statusKb("VmHWM:"));
+    return 0;
+  }
+
   // Addresses of houses picked at random, searched by street name and number.
   struct Query {
     AnsiString street, house;
@@ -1030,7 +1159,7 @@ int runSuite(long objects, const QString& mapPath)
     map.SetUseIndex(false);
     map.SetUndoArmed(true);
     map.AddObjectUndo(positions, uGroup);
-    auto members = std::make_shared<TQelMapList>();
+    auto members = MakeShared<TQelMapList>();
     for (Integer p : positions)
       members->AddObjectMem(list[p]);
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)
@@ -1069,8 +1198,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() != 4 || (args[1] != QLatin1String("make") && args[1] != QLatin1String("run"))) {
-    std::fprintf(stderr, "usage: suite_bench make|run OBJECTS MAPFILE\n");
+  if (args.size() != 4 || (args[1] != QLatin1String("make") && args[1] != QLatin1String("run") &&
+                           args[1] != QLatin1String("layout"))) {
+    std::fprintf(stderr, "usage: suite_bench make|run|layout OBJECTS MAPFILE\n");
     return 2;
   }
   const long objects = args[2].toLong();
@@ -1079,6 +1209,8 @@ int main(int argc, char** argv)
     return 2;
   }
   try {
+    if (args[1] == QLatin1String("layout"))
+      return layout(objects, args[3]);
     return args[1] == QLatin1String("make") ? makeTown(objects, args[3]) : runSuite(objects, args[3]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "suite_bench: %s\n", e.what());

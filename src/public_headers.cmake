@@ -22,6 +22,7 @@ set(KORVANE_PUBLIC_HEADERS
   model/maplist.h
   model/mapobject.h
   model/options.h
+  model/sharedblock.h
   model/streets.h
   output/printersettings.h
   platform/ansistring.h

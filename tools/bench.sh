@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# bench.sh BUILD_DIR: runs bench/suite_bench on generated towns of 10,000, 100,000 and
-# 1,000,000 objects, each size in fresh processes (one makes the town, one times it, so the
+# bench.sh BUILD_DIR: runs bench/suite_bench on generated towns of 10,000, 100,000, 1,000,000
+# and 5,000,000 objects, each size in fresh processes (one makes the town, one times it, so the
 # peak memory is that of the map alone), and prints one table of times, baselines and ratios.
+# Towns of KORVANE_BENCH_BIG objects or more (5,000,000) run the load and render sections only.
 #
 #   tools/bench.sh build/release
 #   KORVANE_BENCH_SIZES="10000 100000" tools/bench.sh build/release   # fewer sizes
@@ -11,7 +12,8 @@ set -euo pipefail
 
 BUILD=${1:-build/release}
 EXE=$BUILD/bench/suite_bench
-SIZES=${KORVANE_BENCH_SIZES:-"10000 100000 1000000"}
+SIZES=${KORVANE_BENCH_SIZES:-"10000 100000 1000000 5000000"}
+BIG=${KORVANE_BENCH_BIG:-5000000}
 if [ ! -x "$EXE" ]; then
   echo "bench: $EXE not found (is Google Benchmark installed? ./run setup installs it)" >&2
   exit 1
@@ -33,7 +35,10 @@ for n in $SIZES; do
     tail -n 5 "$work/log" >&2
     continue
   fi
-  if ! "$EXE" run "$n" "$town" >>"$raw" 2>"$work/log"; then
+  echo "MEMORY file $n $(( $(stat -c %s "$town") / 1024 ))" >>"$raw"
+  only=${KORVANE_SUITE_ONLY:-}
+  if [ "$n" -ge "$BIG" ] && [ -z "$only" ]; then only="load render"; fi
+  if ! KORVANE_SUITE_ONLY="$only" "$EXE" run "$n" "$town" >>"$raw" 2>"$work/log"; then
     echo "bench: the run on $n objects failed:" >&2
     tail -n 5 "$work/log" >&2
   fi
@@ -106,6 +111,13 @@ END {
   print rule
   line = sprintf("%-24s", "RSS, map loaded")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["loaded", size[j]]), "")
+  emit(line)
+  # The map alone: RSS after loading less the RSS at the start of the run, against the file.
+  line = sprintf("%-24s", "  map RSS / file size")
+  for (j = 1; j <= ns; j++) {
+    n = size[j]; own = (mem["loaded", n] == "" || mem["start", n] == "") ? "" : mem["loaded", n] - mem["start", n]
+    line = line sprintf(" | %9s %10s %8s", mb(own), mb(mem["file", n]), ratio(own, mem["file", n]))
+  }
   emit(line)
   line = sprintf("%-24s", "peak RSS, first load")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %9s %19s", mb(mem["firstload", size[j]]), "")

@@ -66,7 +66,7 @@ void TKorvane::GroupObjects(const std::vector<Integer>& Indexes)
   g.Detail.reset();
   // The members share the objects' data; the objects leave the list below, so the members
   // are left its only owners.
-  g.Members = std::make_shared<TQelMapList>(GroupMembers(d->objects, positions));
+  g.Members = MakeShared<TQelMapList>(GroupMembers(d->objects, positions));
   PostObject();
 
   {

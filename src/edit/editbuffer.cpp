@@ -181,7 +181,7 @@ void EditBuffer::storeAddress(EditHost& Host)
     a.Ulica1 = -1;
     a.Dom1.clear();
   }
-  TekObject.AdresData = std::make_shared<TQELMapAdres>(std::move(a));
+  TekObject.AdresData = MakeShared<TQELMapAdres>(std::move(a));
   TekObject.Adres = true;
 }
 

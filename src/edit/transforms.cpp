@@ -18,7 +18,7 @@ void forEachPoint(TQELMapObjectMem& Obj, F&& f)
 {
   if (!Obj.Detail)
     return;
-  DetailBytes& block = *Obj.Detail;
+  DetailBlock& block = *Obj.Detail;
   std::size_t n = 0;
   if (IsVertexKind(Obj.Tag))
     n = std::size_t(Obj.vertexCount());

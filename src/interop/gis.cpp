@@ -782,7 +782,7 @@ class Importer {
       ++report_.notes;
     } else {
       o.Count = Integer(vertices.size());
-      o.Detail = std::make_shared<DetailBytes>(vertices.size() * kVertexRecordSize);
+      o.Detail = MakeDetail(vertices.size() * kVertexRecordSize);
       for (std::size_t i = 0; i < vertices.size(); ++i)
         o.setVertex(Integer(i), vertices[i]);
       (kind == Kind::Polygons ? report_.polygons : kind == Kind::Lines ? report_.lines : report_.points)++;

@@ -49,7 +49,7 @@ TQELMapObjectMem& MapBuilder::addVertexObject(Byte tag, Integer typ, Integer pla
   obj.Pen = pen;
   obj.Brush = brush;
   obj.Count = Integer(vertices.size());
-  obj.Detail = std::make_shared<DetailBytes>(vertices.size() * kVertexRecordSize);
+  obj.Detail = MakeDetail(vertices.size() * kVertexRecordSize);
   for (std::size_t i = 0; i < vertices.size(); ++i)
     obj.setVertex(Integer(i), vertices[i]);
   return add(std::move(obj));
@@ -74,7 +74,7 @@ void MapBuilder::setAddress(TQELMapObjectMem& obj, const AnsiString& street, con
   const Integer code = streetCode(street);
   if (code < 0)
     return;
-  auto adres = std::make_shared<TQELMapAdres>();
+  auto adres = MakeShared<TQELMapAdres>();
   adres->Ulica = SmallInt(code);
   adres->Dom = Trim(house).substr(0, 6);
   const Integer code2 = streetCode(street2);

@@ -111,9 +111,34 @@ constexpr int kTextAngle = 8;  // offset of Angle in the stored text block
 
 // ---- reading ------------------------------------------------------------------------------
 
+//! The 51 bytes at p into the record's fields (the box corners are left as they are).
+void decodeObjectRecord(const Byte* p, TQELMapObject& h)
+{
+  h.Kode = get<Integer>(p + kRecKode);
+  std::copy(p + kRecReserved, p + kRecCentreX, h.Reserved.begin());
+  h.CentreX = get<Single>(p + kRecCentreX);
+  h.CentreY = get<Single>(p + kRecCentreY);
+  h.Ploskost = get<Integer>(p + kRecPloskost);
+  h.Typ = get<Integer>(p + kRecTyp);
+  h.Lock = p[kRecLock] != 0;
+  h.Tag = p[kRecTag];
+  h.Count = get<Integer>(p + kRecCount);
+  h.Pen.Color = get<TColor>(p + kRecPenColor);
+  h.Pen.Style = p[kRecPenStyle];
+  h.Pen.Width = get<Integer>(p + kRecPenWidth);
+  h.Pen.Flags = get<Integer>(p + kRecPenFlags);
+  h.Brush.Color = get<TColor>(p + kRecBrushColor);
+  h.Brush.Style = p[kRecBrushStyle];
+  // A flag counts only when its byte is exactly 1.
+  h.Adres = p[kRecAdres] == 1;
+  h.Extra = p[kRecExtra] == 1;
+}
+
 //! The stream being read, with its name and the bytes it still holds. Every read is checked
 //! against that budget first, so nothing is allocated for data the stream cannot hold, and
-//! every failure names the source and the byte offset.
+//! every failure names the source and the byte offset. The stream is read ahead in chunks,
+//! so that the many small records cost no stream call each; when the reading ends, the
+//! stream is set back to just after the last byte used.
 class Source {
  public:
   Source(TStream& s, const QString& name)
@@ -121,6 +146,19 @@ class Source {
                                     : "Map \"" + name.toStdString() + "\""),
         pos_(s.Position()), left_(s.remaining())
   {
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source()
+  {
+    // Bytes read ahead but not used go back to the stream.
+    if (const std::size_t unused = end_ - next_) {
+      try {
+        s_.Seek(-std::int64_t(unused), soCurrent);
+      } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
+        // A stream that cannot seek back is left after what was read ahead.
+      }
+    }
   }
 
   [[nodiscard]] std::int64_t position() const { return pos_; }
@@ -139,11 +177,30 @@ class Source {
                      std::to_string(left_) + " left)");
   }
 
+  //! The next n bytes (n at most kChunk), valid until the next call; raises unless the
+  //! stream holds them.
+  [[nodiscard]] const Byte* take(std::size_t n, const char* what)
+  {
+    require(std::int64_t(n), what);
+    if (std::size_t(end_ - next_) < n)
+      refill(n, what);
+    const Byte* p = next_;
+    next_ += n;
+    pos_ += std::int64_t(n);
+    left_ -= std::int64_t(n);
+    return p;
+  }
+
   void read(void* buffer, std::int64_t n, const char* what)
   {
     require(n, what);
     auto* out = static_cast<Byte*>(buffer);
-    std::int64_t done = 0;
+    // What was read ahead first, then the rest straight from the stream.
+    const auto ahead = static_cast<std::size_t>(std::min<std::int64_t>(n, end_ - next_));
+    if (ahead)
+      std::memcpy(out, next_, ahead);
+    next_ += ahead;
+    std::int64_t done = std::int64_t(ahead);
     while (done < n) {
       const auto chunk = static_cast<Integer>(std::min<std::int64_t>(n - done, 1 << 30));
       const Integer got = s_.Read(out + done, chunk);
@@ -156,19 +213,45 @@ class Source {
   }
 
   //! A new block of n bytes read from the stream (checked before it is allocated).
-  [[nodiscard]] std::shared_ptr<DetailBytes> readBlock(std::int64_t n, const char* what)
+  [[nodiscard]] DetailPtr readBlock(std::int64_t n, const char* what)
   {
     require(n, what);
-    auto block = std::make_shared<DetailBytes>(static_cast<std::size_t>(n));
+    if (n > std::int64_t(kMaxDetailBlock))
+      fail(pos_, std::string(what) + " of " + std::to_string(n) + " bytes, more than a block can hold");
+    if (n <= std::int64_t(kChunk))
+      return MakeDetail(std::span<const Byte>(take(std::size_t(n), what), std::size_t(n)));
+    DetailPtr block = MakeDetail(static_cast<std::size_t>(n));
     read(block->data(), n, what);
     return block;
   }
 
+  static constexpr std::size_t kChunk = std::size_t(1) << 18;
+
  private:
+  //! Keeps the unused bytes and reads more after them, so that at least n are at hand.
+  void refill(std::size_t n, const char* what)
+  {
+    if (buffer_.empty())
+      buffer_.resize(2 * kChunk);
+    const std::size_t kept = end_ - next_;
+    if (kept)
+      std::memmove(buffer_.data(), next_, kept);
+    // Never ahead of what the stream holds: left_ counts the bytes from next_ on.
+    const std::size_t want = std::min<std::size_t>(buffer_.size() - kept, std::size_t(left_) - kept);
+    const Integer got = want ? s_.Read(buffer_.data() + kept, static_cast<Integer>(want)) : 0;
+    next_ = buffer_.data();
+    end_ = next_ + kept + std::size_t(std::max<Integer>(got, 0));
+    if (std::size_t(end_ - next_) < n)
+      fail(pos_ + std::int64_t(end_ - next_), std::string(what) + " cut short");
+  }
+
   TStream& s_;
   std::string name_;
   std::int64_t pos_;
-  std::int64_t left_;
+  std::int64_t left_;  //!< bytes from pos_ to the stream's end, read ahead ones included
+  std::vector<Byte> buffer_;
+  const Byte* next_ = nullptr;  //!< the first byte read ahead and not used
+  const Byte* end_ = nullptr;
 };
 
 //! Progress of the top-level entries: after every 100th and once at the end.
@@ -215,7 +298,7 @@ void convertLegacyEllipse(TQELMapObjectMem& obj)
 {
   const TQELMapPixel a = obj.vertex(0);
   const TQELMapPixel c = obj.vertex(1);
-  auto block = std::make_shared<DetailBytes>(4 * kVertexRecordSize);
+  auto block = MakeDetail(4 * kVertexRecordSize);
   const TQELMapPixel corners[4] = {{a.X, a.Y}, {c.X, a.Y}, {c.X, c.Y}, {a.X, c.Y}};
   for (int i = 0; i < 4; ++i) {
     put<Single>(block->data() + i * kVertexRecordSize, corners[i].X);
@@ -236,6 +319,7 @@ class EntryReader {
   void readTopLevel(TQelMapList& into, Integer count, Progress& progress)
   {
     into.reserve(count);
+    pending_ = count;
     for (Integer i = 0; i < count; ++i) {
       readEntry(into, 0);
       progress.step();
@@ -248,19 +332,18 @@ class EntryReader {
   void readEntry(TQelMapList& into, int depth)
   {
     const std::int64_t at = src_.position();
-    std::array<Byte, kObjectRecordSize> rec;
-    src_.read(rec.data(), kObjectRecordSize, "object record");
-    TQELMapObjectMem obj;
-    static_cast<TQELMapObject&>(obj) = DecodeObjectRecord(rec);
+    --pending_;
+    // The record is built where it stays: in the list, which the caller reserved room in.
+    TQELMapObjectMem& obj = into.AddEmpty();
+    decodeObjectRecord(src_.take(kObjectRecordSize, "object record"), obj);
 
     if (obj.Adres) {
-      std::array<Byte, kAdresRecordSize> adres;
-      src_.read(adres.data(), kAdresRecordSize, "address record");
-      obj.AdresData = std::make_shared<TQELMapAdres>(DecodeAdres(adres));
+      const Byte* adres = src_.take(kAdresRecordSize, "address record");
+      obj.AdresData = MakeShared<TQELMapAdres>(DecodeAdres(std::span<const Byte, kAdresRecordSize>(adres, kAdresRecordSize)));
     }
     if (obj.Extra) {
-      auto extra = std::make_shared<ExtraRecord>();
-      src_.read(extra->data(), kExtraRecordSize, "extension record");
+      auto extra = MakeShared<ExtraRecord>();
+      std::memcpy(extra->data(), src_.take(kExtraRecordSize, "extension record"), kExtraRecordSize);
       obj.ExtraData = std::move(extra);
     }
 
@@ -270,14 +353,19 @@ class EntryReader {
     if (obj.Tag == okGroup) {
       if (depth + 1 > kMaxGroupDepth)
         src_.fail(at, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
-      // Every member takes at least one record: a count the stream cannot hold fails here.
-      if (std::int64_t(obj.Count) * kObjectRecordSize > src_.left())
+      // Every entry still to come takes at least one record: the members, the rest of the
+      // open groups' members and the top-level entries. A count the stream cannot hold fails
+      // here, before room for the members is reserved, so that the room reserved over all
+      // levels stays within what the stream's records can fill.
+      if ((pending_ + std::int64_t(obj.Count)) * kObjectRecordSize > src_.left())
         src_.fail(at + kRecCount, "group of " + std::to_string(obj.Count) + " members, the stream holds " +
                                       std::to_string(src_.left()) + " bytes");
-      auto members = std::make_shared<TQelMapList>();
+      pending_ += obj.Count;
+      obj.Members = MakeShared<TQelMapList>();
+      TQelMapList& members = *obj.Members;
+      members.reserve(obj.Count);
       for (Integer i = 0; i < obj.Count; ++i)
-        readEntry(*members, depth + 1);
-      obj.Members = std::move(members);
+        readEntry(members, depth + 1);
     } else {
       const std::int64_t size = detailBytes(obj.Tag, obj.Count);
       if (size > 0)
@@ -293,13 +381,13 @@ class EntryReader {
     // top-level entry rather than computed once per level above them.
     if (depth == 0)
       RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
-    into.AddObjectMem(std::move(obj));
   }
 
   Source& src_;
   const MapReadOptions& options_;
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
+  std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
 };
 
 //! The versions the format has had: 8 holds objects, the older ones are read for their
@@ -562,26 +650,8 @@ void EncodeObjectRecord(const TQELMapObject& h, std::span<Byte, kObjectRecordSiz
 
 TQELMapObject DecodeObjectRecord(std::span<const Byte, kObjectRecordSize> in)
 {
-  const Byte* p = in.data();
   TQELMapObject h;
-  h.Kode = get<Integer>(p + kRecKode);
-  std::copy(p + kRecReserved, p + kRecCentreX, h.Reserved.begin());
-  h.CentreX = get<Single>(p + kRecCentreX);
-  h.CentreY = get<Single>(p + kRecCentreY);
-  h.Ploskost = get<Integer>(p + kRecPloskost);
-  h.Typ = get<Integer>(p + kRecTyp);
-  h.Lock = p[kRecLock] != 0;
-  h.Tag = p[kRecTag];
-  h.Count = get<Integer>(p + kRecCount);
-  h.Pen.Color = get<TColor>(p + kRecPenColor);
-  h.Pen.Style = p[kRecPenStyle];
-  h.Pen.Width = get<Integer>(p + kRecPenWidth);
-  h.Pen.Flags = get<Integer>(p + kRecPenFlags);
-  h.Brush.Color = get<TColor>(p + kRecBrushColor);
-  h.Brush.Style = p[kRecBrushStyle];
-  // A flag counts only when its byte is exactly 1.
-  h.Adres = p[kRecAdres] == 1;
-  h.Extra = p[kRecExtra] == 1;
+  decodeObjectRecord(in.data(), h);
   return h;
 }
 

@@ -15,14 +15,20 @@ namespace {
 void ownRecords(TQELMapObjectMem& rec)
 {
   if (rec.Detail)
-    rec.Detail = std::make_shared<DetailBytes>(*rec.Detail);
+    rec.Detail = MakeDetail(*rec.Detail);
   if (rec.AdresData)
-    rec.AdresData = std::make_shared<TQELMapAdres>(*rec.AdresData);
+    rec.AdresData = MakeShared<TQELMapAdres>(*rec.AdresData);
   if (rec.ExtraData)
-    rec.ExtraData = std::make_shared<ExtraRecord>(*rec.ExtraData);
+    rec.ExtraData = MakeShared<ExtraRecord>(*rec.ExtraData);
 }
 
 }  // namespace
+
+template <>
+void DestroySharedBox<TQelMapList>(SharedCount* box)
+{
+  delete static_cast<SharedBox<TQelMapList>*>(box);
+}
 
 std::uint64_t TQelMapList::NextRevision()
 {
@@ -55,8 +61,8 @@ void TQelMapList::checkIndex(Integer Index) const
 }
 
 TQELMapObjectMem TQelMapList::build(const TQELMapObject& Obj, DetailRef Detail,
-                                    std::shared_ptr<TQELMapAdres> AdresData,
-                                    std::shared_ptr<ExtraRecord> ExtraData)
+                                    SharedRef<TQELMapAdres> AdresData,
+                                    SharedRef<ExtraRecord> ExtraData)
 {
   TQELMapObjectMem rec;
   static_cast<TQELMapObject&>(rec) = Obj;
@@ -85,8 +91,8 @@ Integer TQelMapList::AddObjectMem(TQELMapObjectMem&& Obj)
 }
 
 Integer TQelMapList::AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
-                                   std::shared_ptr<TQELMapAdres> AdresData,
-                                   std::shared_ptr<ExtraRecord> ExtraData)
+                                   SharedRef<TQELMapAdres> AdresData,
+                                   SharedRef<ExtraRecord> ExtraData)
 {
   touch();
   items_.push_back(build(Obj, std::move(Detail), std::move(AdresData), std::move(ExtraData)));
@@ -102,8 +108,8 @@ void TQelMapList::InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj)
 }
 
 void TQelMapList::InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,
-                                   std::shared_ptr<TQELMapAdres> AdresData,
-                                   std::shared_ptr<ExtraRecord> ExtraData)
+                                   SharedRef<TQELMapAdres> AdresData,
+                                   SharedRef<ExtraRecord> ExtraData)
 {
   if (Index < 0 || Index > Count())
     RaiseListIndexError(Index);
@@ -152,7 +158,7 @@ TQELMapObjectMem TQelMapList::CopyObject(const TQELMapObjectMem& Obj)
 {
   TQELMapObjectMem copy = Obj;
   if (Obj.Tag == okGroup && Obj.Members) {
-    auto members = std::make_shared<TQelMapList>();
+    auto members = MakeShared<TQelMapList>();
     members->reserve(Obj.Members->Count());
     for (const TQELMapObjectMem& m : *Obj.Members)
       members->AddObjectMem(CopyObject(m));
@@ -172,7 +178,7 @@ TQELMapObjectMem TQelMapList::CloneObject(const TQELMapObjectMem& Obj, Integer& 
   if (Obj.Tag == okGroup) {
     // The group's own centre stays; its members' centres move with them.
     if (Obj.Members) {
-      auto members = std::make_shared<TQelMapList>();
+      auto members = MakeShared<TQelMapList>();
       members->reserve(Obj.Members->Count());
       for (const TQELMapObjectMem& m : *Obj.Members)
         members->AddObjectMem(CloneObject(m, Code, DX, DY));

@@ -8,7 +8,7 @@
 // `CopyObject` and `CloneObject` make deep copies that share nothing with their source.
 //
 //   TQelMapList list;
-//   const Integer i = list.AddObjectFile(head, std::make_shared<DetailBytes>(bytes));
+//   const Integer i = list.AddObjectFile(head, MakeDetail(bytes));
 //   TQELMapObjectMem rec = list.Get(i);   // shares rec.Detail with the list
 //   list.DeleteObject(i);                 // the list lets go; rec still holds its bytes
 #pragma once
@@ -30,13 +30,13 @@ namespace korvane {
 //! shared pointer and from nullptr, so callers write `list.AddObjectFile(head, bytes)`.
 struct DetailRef {
   DetailRef(std::nullptr_t = nullptr) {}  // NOLINT(google-explicit-constructor)
-  DetailRef(std::shared_ptr<DetailBytes> detail)  // NOLINT(google-explicit-constructor)
+  DetailRef(DetailPtr detail)  // NOLINT(google-explicit-constructor)
       : Detail(std::move(detail)) {}
-  DetailRef(std::shared_ptr<TQelMapList> members)  // NOLINT(google-explicit-constructor)
+  DetailRef(SharedRef<TQelMapList> members)  // NOLINT(google-explicit-constructor)
       : Members(std::move(members)) {}
 
-  std::shared_ptr<DetailBytes> Detail;
-  std::shared_ptr<TQelMapList> Members;
+  DetailPtr Detail;
+  SharedRef<TQelMapList> Members;
 };
 
 class TQelMapList {
@@ -72,13 +72,20 @@ class TQelMapList {
   //! Extra flags follow the references given, so the record is consistent whatever the
   //! head's flags said.
   Integer AddObjectFile(const TQELMapObject& Obj, DetailRef Detail,
-                        std::shared_ptr<TQELMapAdres> AdresData = nullptr,
-                        std::shared_ptr<ExtraRecord> ExtraData = nullptr);
+                        SharedRef<TQELMapAdres> AdresData = nullptr,
+                        SharedRef<ExtraRecord> ExtraData = nullptr);
+  //! Appends a record with every field zero and no references, for a reader to fill in
+  //! place; the reference stays valid while nothing is added beyond the room reserved.
+  TQELMapObjectMem& AddEmpty()
+  {
+    touch();
+    return items_.emplace_back();
+  }
   //! Inserts before `Index` (0 .. Count()); raises EListError otherwise.
   void InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj);
   void InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,
-                        std::shared_ptr<TQELMapAdres> AdresData = nullptr,
-                        std::shared_ptr<ExtraRecord> ExtraData = nullptr);
+                        SharedRef<TQELMapAdres> AdresData = nullptr,
+                        SharedRef<ExtraRecord> ExtraData = nullptr);
 
   //! A copy of record `Index` that shares the list's data; raises EListError when out of range.
   [[nodiscard]] TQELMapObjectMem Get(Integer Index) const;
@@ -150,8 +157,8 @@ class TQelMapList {
   void touch() { revision_ = NextRevision(); }
   [[nodiscard]] static std::uint64_t NextRevision();
   [[nodiscard]] static TQELMapObjectMem build(const TQELMapObject& Obj, DetailRef Detail,
-                                              std::shared_ptr<TQELMapAdres> AdresData,
-                                              std::shared_ptr<ExtraRecord> ExtraData);
+                                              SharedRef<TQELMapAdres> AdresData,
+                                              SharedRef<ExtraRecord> ExtraData);
 
   container items_;
   std::uint64_t revision_ = NextRevision();

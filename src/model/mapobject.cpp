@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <limits>
+#include <ostream>
 
 #include "model/maplist.h"
 #include "model/textmeasure.h"
@@ -57,7 +58,7 @@ void store(Byte* p, T v)
   return Obj.Lock && mpLocked;
 }
 
-void writeVertex(DetailBytes& block, std::size_t i, Single X, Single Y)
+void writeVertex(DetailBlock& block, std::size_t i, Single X, Single Y)
 {
   store(block.data() + i * std::size_t(kVertexRecordSize), X);
   store(block.data() + i * std::size_t(kVertexRecordSize) + 4, Y);
@@ -75,7 +76,7 @@ void writeVertex(DetailBytes& block, std::size_t i, Single X, Single Y)
 }
 
 // Length field of a stored text or note block, cut to the characters the block holds.
-[[nodiscard]] std::size_t storedLength(const DetailBytes& block, std::size_t lengthAt)
+[[nodiscard]] std::size_t storedLength(const DetailBlock& block, std::size_t lengthAt)
 {
   const std::size_t header = lengthAt + 4;
   if (block.size() < header)
@@ -86,10 +87,10 @@ void writeVertex(DetailBytes& block, std::size_t i, Single X, Single Y)
 }
 
 // Makes Obj's block exactly `size` bytes (creating it when there is none) and sets Count.
-DetailBytes& sizeBlock(TQELMapObjectMem& Obj, std::size_t size)
+DetailBlock& sizeBlock(TQELMapObjectMem& Obj, std::size_t size)
 {
   if (!Obj.Detail)
-    Obj.Detail = std::make_shared<DetailBytes>(size);
+    Obj.Detail = MakeDetail(size);
   else if (Obj.Detail->size() != size)
     Obj.Detail->resize(size);
   Obj.Count = static_cast<Integer>(size);
@@ -224,7 +225,7 @@ void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY)
 {
   if (!Obj.Detail)
     return;
-  DetailBytes& block = *Obj.Detail;
+  DetailBlock& block = *Obj.Detail;
   auto shift = [&](std::size_t i) {
     const Byte* p = block.data() + i * std::size_t(kVertexRecordSize);
     writeVertex(block, i, load<Single>(p) + DX, load<Single>(p + 4) + DY);
@@ -242,6 +243,11 @@ void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY)
 }
 
 // ---- sizes and the address record -------------------------------------------------------
+
+std::ostream& operator<<(std::ostream& os, const HouseNumber& h)
+{
+  return os << h.view();
+}
 
 Integer GetSizeDetail(const TQELMapObjectMem& Obj)
 {
@@ -302,7 +308,7 @@ void DetailPutCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool
     return;
   // Without a block the first vertex is created, whatever Index asked for.
   if (!Obj.Detail) {
-    Obj.Detail = std::make_shared<DetailBytes>(std::size_t(kVertexRecordSize));
+    Obj.Detail = MakeDetail(std::size_t(kVertexRecordSize));
     writeVertex(*Obj.Detail, 0, X, Y);
     Obj.Count = 1;
     return;
@@ -326,12 +332,12 @@ void DetailInsCoo(TQELMapObjectMem& Obj, Integer Index, Single X, Single Y, bool
     return;
   // An object without a block holds no vertices, whatever its Count says.
   if (!Obj.Detail) {
-    Obj.Detail = std::make_shared<DetailBytes>();
+    Obj.Detail = MakeDetail();
     Obj.Count = 0;
   }
   const std::size_t n = prepareVertices(Obj);
   const std::size_t at = std::clamp<std::size_t>(std::size_t(std::max<Integer>(Index, 0)), 0, n);
-  DetailBytes& block = *Obj.Detail;
+  DetailBlock& block = *Obj.Detail;
   block.insert(block.begin() + std::ptrdiff_t(at * std::size_t(kVertexRecordSize)), std::size_t(kVertexRecordSize), Byte(0));
   block.resize((n + 1) * std::size_t(kVertexRecordSize));
   writeVertex(block, at, X, Y);
@@ -352,7 +358,7 @@ void DetailDelCoo(TQELMapObjectMem& Obj, Integer Index, bool mpLocked)
     return;
   }
   const std::size_t n = prepareVertices(Obj);
-  DetailBytes& block = *Obj.Detail;
+  DetailBlock& block = *Obj.Detail;
   const auto from = block.begin() + std::ptrdiff_t(std::size_t(Index) * std::size_t(kVertexRecordSize));
   block.erase(from, from + std::size_t(kVertexRecordSize));
   block.resize((n - 1) * std::size_t(kVertexRecordSize));
@@ -365,7 +371,7 @@ void DetailGetText(const TQELMapObjectMem& Obj, TQELMapText& Text)
 {
   if (!Obj.Detail || Obj.Detail->size() < std::size_t(kTextBlockHeader))
     return;
-  const DetailBytes& block = *Obj.Detail;
+  const DetailBlock& block = *Obj.Detail;
   const Byte* p = block.data();
   Text.X = load<Single>(p + kTextX);
   Text.Y = load<Single>(p + kTextY);
@@ -381,7 +387,7 @@ void DetailPutText(TQELMapObjectMem& Obj, const TQELMapText& Text, bool mpLocked
   if (refusedByLock(Obj, mpLocked))
     return;
   const std::size_t length = Text.Text.size();
-  DetailBytes& block = sizeBlock(Obj, length + std::size_t(kTextBlockExtra));
+  DetailBlock& block = sizeBlock(Obj, length + std::size_t(kTextBlockExtra));
   Byte* p = block.data();
   store(p + kTextX, Text.X);
   store(p + kTextY, Text.Y);
@@ -399,7 +405,7 @@ void DetailGetZametka(const TQELMapObjectMem& Obj, TQELMapZametka& Zametka)
 {
   if (!Obj.Detail || Obj.Detail->size() < std::size_t(kNoteBlockHeader))
     return;
-  const DetailBytes& block = *Obj.Detail;
+  const DetailBlock& block = *Obj.Detail;
   const Byte* p = block.data();
   Zametka.X = load<Single>(p + kNoteX);
   Zametka.Y = load<Single>(p + kNoteY);
@@ -431,7 +437,7 @@ void DetailPutZametka(TQELMapObjectMem& Obj, const TQELMapZametka& Zametka, bool
   if (refusedByLock(Obj, mpLocked))
     return;
   const std::size_t length = Zametka.Text.size();
-  DetailBytes& block = sizeBlock(Obj, length + std::size_t(kNoteBlockExtra));
+  DetailBlock& block = sizeBlock(Obj, length + std::size_t(kNoteBlockExtra));
   Byte* p = block.data();
   store(p + kNoteX, Zametka.X);
   store(p + kNoteY, Zametka.Y);

@@ -2,13 +2,15 @@
 // that travel with it, and the detail-data operations on it.
 #pragma once
 
+#include <algorithm>
 #include <array>
-#include <memory>
+#include <iosfwd>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "geometry/point.h"
+#include "model/sharedblock.h"
 #include "platform/ansistring.h"
 #include "platform/rtl.h"
 
@@ -16,6 +18,9 @@ namespace korvane {
 
 class TQelMapList;
 class TCanvas;
+//! Member lists are freed where the list is complete (maplist.cpp).
+template <>
+void DestroySharedBox<TQelMapList>(SharedCount* box);
 
 //! Object kinds (the record's Tag).
 enum TQelObjectKind : Byte {
@@ -74,12 +79,64 @@ struct TQELMapZametka {
   friend bool operator==(const TQELMapZametka&, const TQELMapZametka&) = default;
 };
 
-//! The address record (18 bytes on disk).
+//! A house number as the address record holds it: at most 6 characters (1251), kept in
+//! place. Text given to it is cut to 6 characters, as the stored record cuts it. Reads as an
+//! AnsiString wherever one is wanted.
+class HouseNumber {
+ public:
+  static constexpr std::size_t kCapacity = 6;
+
+  HouseNumber() = default;
+  HouseNumber(std::string_view s) { assign(s); }                                // NOLINT(google-explicit-constructor)
+  HouseNumber(const AnsiString& s) { assign(s); }                               // NOLINT(google-explicit-constructor)
+  HouseNumber(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] std::size_t size() const { return length_; }
+  [[nodiscard]] std::size_t length() const { return length_; }
+  [[nodiscard]] bool empty() const { return length_ == 0; }
+  [[nodiscard]] const char* data() const { return chars_; }
+  [[nodiscard]] const char* begin() const { return chars_; }
+  [[nodiscard]] const char* end() const { return chars_ + length_; }
+  [[nodiscard]] char operator[](std::size_t i) const { return chars_[i]; }
+  [[nodiscard]] char front() const { return chars_[0]; }
+  [[nodiscard]] char back() const { return chars_[length_ - 1]; }
+  [[nodiscard]] std::string_view view() const { return {chars_, length_}; }
+  [[nodiscard]] AnsiString str() const { return AnsiString(view()); }
+  operator AnsiString() const { return str(); }  // NOLINT(google-explicit-constructor)
+  void clear() { assign({}); }
+
+  friend bool operator==(const HouseNumber& a, const HouseNumber& b) { return a.view() == b.view(); }
+  friend bool operator==(const HouseNumber& a, const AnsiString& b) { return a.view() == b; }
+  friend bool operator==(const HouseNumber& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const HouseNumber& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const HouseNumber& a, const HouseNumber& b) { return a.view() <=> b.view(); }
+  friend AnsiString operator+(const HouseNumber& a, std::string_view b) { return a.str().append(b); }
+  friend AnsiString operator+(const HouseNumber& a, const char* b) { return a.str().append(b); }
+  friend AnsiString operator+(const HouseNumber& a, const AnsiString& b) { return a.str().append(b); }
+  friend AnsiString operator+(std::string_view a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+  friend AnsiString operator+(const char* a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+  friend AnsiString operator+(const AnsiString& a, const HouseNumber& b) { return AnsiString(a).append(b.view()); }
+
+ private:
+  void assign(std::string_view s)
+  {
+    length_ = static_cast<Byte>(std::min(s.size(), kCapacity));
+    for (std::size_t i = 0; i < kCapacity; ++i)
+      chars_[i] = i < length_ ? s[i] : '\0';
+  }
+
+  Byte length_ = 0;
+  char chars_[kCapacity] = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const HouseNumber& h);
+
+//! The address record (18 bytes on disk; 20 in memory).
 struct TQELMapAdres {
   SmallInt Ulica = 0;   //!< street code
-  AnsiString Dom;       //!< house number, at most 6 characters
+  HouseNumber Dom;      //!< house number, at most 6 characters
   SmallInt Ulica1 = -1; //!< second street code, -1 for none
-  AnsiString Dom1;      //!< second house number, at most 6 characters
+  HouseNumber Dom1;     //!< second house number, at most 6 characters
   friend bool operator==(const TQELMapAdres&, const TQELMapAdres&) = default;
 };
 
@@ -92,34 +149,36 @@ inline constexpr int kNoteBlockHeader = 74;
 inline constexpr int kNoteBlockExtra = 75;   //!< Count = length + 75
 inline constexpr int kShortNameLength = 30;  //!< NameLib / NamePic capacity
 
-using DetailBytes = std::vector<Byte>;
 using ExtraRecord = std::array<Byte, kExtraRecordSize>;
 
 //! The record without its references (what the list operations take with separate detail).
+//! The fields are laid out widest first, so that the record has no gaps between them; files
+//! are read and written field by field, never from this layout.
 struct TQELMapObject {
   Integer Kode = 0;
-  std::array<Byte, 5> Reserved{};  //!< reserved word and byte, carried unchanged
   Single X = 0, Y = 0, X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
   Single CentreX = 0, CentreY = 0;
   Integer Ploskost = 0;
   Integer Typ = 0;
-  bool Lock = false;
-  Byte Tag = 0;
   Integer Count = 0;
   TQELMapPen Pen;
   TQELMapBrush Brush;
+  std::array<Byte, 5> Reserved{};  //!< reserved word and byte, carried unchanged
+  bool Lock = false;
+  Byte Tag = 0;
   bool Adres = false;
   bool Extra = false;
 };
 
 //! One map object with its detail data, address and extension record. Copies share the
 //! referenced data (as a byte copy of the record would); CopyObject of the list makes deep
-//! copies. Exactly one of Detail (kinds 0..7) and Members (kind 8) may be set.
+//! copies. Exactly one of Detail (kinds 0..7) and Members (kind 8) may be set. Each reference
+//! is one pointer to one counted allocation (sharedblock.h).
 struct TQELMapObjectMem : TQELMapObject {
-  std::shared_ptr<DetailBytes> Detail;        //!< kinds 0..7: Count*8 or Count bytes
-  std::shared_ptr<TQelMapList> Members;       //!< kind 8: the member list
-  std::shared_ptr<TQELMapAdres> AdresData;    //!< set exactly when Adres
-  std::shared_ptr<ExtraRecord> ExtraData;     //!< set exactly when Extra
+  DetailPtr Detail;                          //!< kinds 0..7: Count*8 or Count bytes
+  SharedRef<TQelMapList> Members;            //!< kind 8: the member list
+  SharedRef<TQELMapAdres> AdresData;         //!< set exactly when Adres
+  SharedRef<ExtraRecord> ExtraData;          //!< set exactly when Extra
 
   [[nodiscard]] bool hasDetail() const { return Tag == okGroup ? bool(Members) : bool(Detail); }
   //! Vertices that can be read: Count, or fewer when the block is shorter (a copy whose

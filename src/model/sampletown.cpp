@@ -599,10 +599,10 @@ class TownBuilder {
     const double woodShare = 0.05 + 0.55 * t * t;
 
     const bool grouped = count >= 2 && rng_.chance(1.0 / 3);
-    std::shared_ptr<TQelMapList> members;
+    SharedRef<TQelMapList> members;
     TQELMapObjectMem group;
     if (grouped) {
-      members = std::make_shared<TQelMapList>();
+      members = MakeShared<TQelMapList>();
       members->reserve(count);
       group.Kode = kode_++;  // a group's identifier precedes its members'
     }
@@ -699,7 +699,7 @@ class TownBuilder {
                      {wooden ? kWoodFill : kBrickFill, kBrushSolid},
                      std::span<const TQELMapPixel>(shape.data(), std::size_t(n)));
 
-    auto adres = std::make_shared<TQELMapAdres>();
+    auto adres = MakeShared<TQELMapAdres>();
     const AddressSlot main = mainSlot(r, c, side, i);
     adres->Ulica = code(main.street);
     // A lettered number repeats the previous position's, which must lie in the same block.
@@ -836,7 +836,7 @@ class TownBuilder {
     obj.Pen = pen;
     obj.Brush = brush;
     obj.Count = Integer(vertices.size());
-    obj.Detail = std::make_shared<DetailBytes>(vertices.size() * sizeof(TQELMapPixel));
+    obj.Detail = MakeDetail(vertices.size() * sizeof(TQELMapPixel));
     for (std::size_t i = 0; i < vertices.size(); ++i)
       obj.setVertex(Integer(i), vertices[i]);
     finish(obj);

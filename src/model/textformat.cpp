@@ -705,13 +705,13 @@ class TextReader {
   {
     const int64 start = in_.number();
     TQELMapObjectMem obj;  // every field zero
-    std::shared_ptr<TQELMapAdres> adres;
+    SharedRef<TQELMapAdres> adres;
     bool adresFlag = false;
     bool coordinates = false;
     std::optional<Integer> members;
     auto needAdres = [&adres] {
       if (!adres)
-        adres = std::make_shared<TQELMapAdres>(TQELMapAdres{-1, "", -1, ""});
+        adres = MakeShared<TQELMapAdres>(TQELMapAdres{-1, "", -1, ""});
       return adres.get();
     };
 
@@ -802,9 +802,9 @@ class TextReader {
 
   //! The `count` object sections that follow a group's section; comments and blank lines
   //! may stand between them. The list grows as sections arrive.
-  std::shared_ptr<TQelMapList> readMembers(Integer count, int depth, int64 groupLine)
+  SharedRef<TQelMapList> readMembers(Integer count, int depth, int64 groupLine)
   {
-    auto list = std::make_shared<TQelMapList>();
+    auto list = MakeShared<TQelMapList>();
     for (Integer i = 0; i < count; ++i) {
       std::string_view line;
       for (;;) {
@@ -904,7 +904,7 @@ class TextReader {
     obj.Detail.reset();
     if (count == 0)
       return;
-    auto block = std::make_shared<DetailBytes>(count * sizeof(Single) * 2, Byte(0));
+    auto block = MakeDetail(count * sizeof(Single) * 2, Byte(0));
     obj.Detail = block;
     for (std::size_t i = 0; i < vertices.size(); ++i)
       obj.setVertex(Integer(i), vertices[i]);
@@ -1109,7 +1109,7 @@ class TextWriter {
     putKey("ADRES"), putBool(adres), endLine();
     if (adres) {
       putKey("ULICA"), putInt(o.AdresData->Ulica), endLine();
-      keyOneLine("DOM", o.AdresData->Dom);
+      keyOneLine("DOM", o.AdresData->Dom.view());
     }
     if (group)
       key(kMembersKey, members);

@@ -295,7 +295,7 @@ TEST(KorvaneTest, EditObjectReadsTheLabelAndTheAddressAsText)
   DetailPutText(label, TQELMapText{5, 6, 900, 1, 12, "Park"}, false);
   const Integer street = map.GetStreetKod(FromUtf8("Садовая"));
   label.Adres = true;
-  label.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{SmallInt(street), "12", -1, ""});
+  label.AdresData = MakeShared<TQELMapAdres>(TQELMapAdres{SmallInt(street), "12", -1, ""});
   Access::add(map, label);
   map.EditObject(0);
   EXPECT_EQ(map.TekText().Text, "Park");

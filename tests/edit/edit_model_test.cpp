@@ -48,7 +48,7 @@ class EditModel {
       }
       if (i % 4 == 0) {
         o.Adres = true;
-        o.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{SmallInt(1 + i % 2), FromUtf8("1"), -1, {}});
+        o.AdresData = MakeShared<TQELMapAdres>(TQELMapAdres{SmallInt(1 + i % 2), FromUtf8("1"), -1, {}});
       }
       m.objects.AddObjectMem(o);
     }

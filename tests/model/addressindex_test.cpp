@@ -59,7 +59,7 @@ TEST(AddressIndex, AnswersAsTheWalkOnTheSampleTown)
     const TQELMapAdres& a = *o.AdresData;
     // As stored, in lower case (Cyrillic letters too), with blanks, with a letter appended,
     // in the object's category and another one, and on the second street.
-    for (const AnsiString& house : {a.Dom, AnsiLowerCase(a.Dom), " " + a.Dom + " ", a.Dom + "\xE0", AnsiString()})
+    for (const AnsiString& house : {a.Dom.str(), AnsiLowerCase(a.Dom), " " + a.Dom + " ", a.Dom + "\xE0", AnsiString()})
       for (const Integer kategoria : {Integer(-1), Integer(o.Typ), Integer(o.Typ + 1)})
         for (const Integer kod : {Integer(a.Ulica), Integer(a.Ulica1), Integer(a.Ulica + 1)}) {
           ASSERT_EQ(hashed(index, town.objects, kategoria, kod, house), walk(town.objects, kategoria, kod, house))
@@ -81,7 +81,7 @@ TQELMapObjectMem randomRecord(std::mt19937& rng)
   o.Tag = okPixel;
   o.Typ = Integer(rng() % 3);
   if (rng() % 5 != 0) {
-    auto a = std::make_shared<TQELMapAdres>();
+    auto a = MakeShared<TQELMapAdres>();
     a->Ulica = SmallInt(Integer(rng() % 5) - 1);
     a->Dom = houses[rng() % std::size(houses)];
     a->Ulica1 = SmallInt(rng() % 3 == 0 ? Integer(rng() % 5) - 1 : -1);
@@ -122,7 +122,7 @@ TEST(AddressIndex, FollowsEveryChangeOfTheList)
         if (n > 0) {
           const Integer i = Integer(rng() % std::uint32_t(n));
           TQELMapObjectMem o = list.Get(i);
-          auto a = std::make_shared<TQELMapAdres>(o.AdresData ? *o.AdresData : TQELMapAdres{});
+          auto a = MakeShared<TQELMapAdres>(o.AdresData ? *o.AdresData : TQELMapAdres{});
           a->Dom = queries[rng() % queries.size()];
           o.AdresData = std::move(a);
           o.Adres = true;

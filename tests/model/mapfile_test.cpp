@@ -164,7 +164,7 @@ struct SampleMap {
     bitmap.Kode = 5;
     bitmap.Tag = okBitmap;
     bitmap.Count = 7;
-    bitmap.Detail = std::make_shared<DetailBytes>(DetailBytes{9, 8, 7, 6, 5, 4, 3});
+    bitmap.Detail = MakeDetail(DetailBytes{9, 8, 7, 6, 5, 4, 3});
     objects.AddObjectMem(bitmap);
     objects.AddObjectMem(Shape(okBezier, {{0, 0}, {1, 5}, {4, 5}, {5, 0}}).Kode(6));
     objects.AddObjectMem(Shape(okEllipse, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}).Kode(7));
@@ -478,7 +478,7 @@ std::string mergeFile(Integer version = 8)
   TQELMapObjectMem bitmap;
   bitmap.Tag = okBitmap;
   bitmap.Count = 8;
-  bitmap.Detail = std::make_shared<DetailBytes>(8, Byte(0x5A));
+  bitmap.Detail = MakeDetail(8, Byte(0x5A));
   objects.AddObjectMem(bitmap);
   objects.AddObjectMem(Note(7, 8, "City", "Bus", FromUtf8(kNoteText)).Kode(26));
   for (const TQELMapObjectMem& rec : objects) {  // the entries, without a header
@@ -592,7 +592,7 @@ TEST(MapFileTest, WriterKeepsInconsistentRecordsReadable)
   TQELMapObjectMem shortBlock;  // the block holds 5 of the 30 bytes its Count claims
   shortBlock.Tag = okBitmap;
   shortBlock.Count = 30;
-  shortBlock.Detail = std::make_shared<DetailBytes>(DetailBytes{1, 2, 3, 4, 5});
+  shortBlock.Detail = MakeDetail(DetailBytes{1, 2, 3, 4, 5});
   objects.AddObjectMem(shortBlock);
   TQELMapObjectMem group = Group({Shape(okPixel, {{1, 1}}).Kode(0)}).Kode(1);
   group.Count = 5;      // more than its members
@@ -686,6 +686,18 @@ TEST(MapFileTest, EveryCutOfAValidFileRaisesNamingTheOffset)
   }
 }
 
+TEST(MapFileTest, ReadingStopsAfterTheMapInALongerStream)
+{
+  // The reader reads ahead; what it did not use is left to the stream's next reader.
+  const std::string file = SampleMap().bytes();
+  const std::string trailer = "after the map";
+  TMemoryStream s(file + trailer);
+  const MapFileContent c = ReadMapFile(s, {});
+  EXPECT_EQ(c.objects.Count(), readMap(file).objects.Count());
+  EXPECT_EQ(s.Position(), std::int64_t(file.size()));
+  EXPECT_EQ(s.readBytes(Integer(trailer.size())), trailer);
+}
+
 TEST(MapFileTest, HostileFilesRaiseNamingTheOffset)
 {
   auto withHeader = [](const TQelMapHeader& h) { return FileBuilder().header(h); };
@@ -727,6 +739,13 @@ TEST(MapFileTest, HostileFilesRaiseNamingTheOffset)
       {"huge vertex count", withHeader(headerV8(1)).record(head(okBezier, 0x7FFFFFFF)).bytes,
        record + 51},
       {"groups nested 300 deep", nested(300), record + kMaxGroupDepth * 51},
+      // The inner group's three members fit in the rest, but not beside the outer group's
+      // two members still to come: it fails at its own count.
+      {"members announced at two levels beyond the stream",
+       withHeader(headerV8(1)).record(head(okGroup, 3)).record(head(okGroup, 3))
+           .record(head(okPixel, 1)).floats({0, 0}).record(head(okPixel, 1)).floats({0, 0})
+           .record(head(okPixel, 1)).floats({0, 0}).bytes,
+       record + 51 + 27},
       {"random records", noisyBody, record + 27},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,14 +18,14 @@ using namespace korvane::testing;
 namespace {
 
 // Little-endian float helpers for building and reading detail blocks.
-void putSingle(DetailBytes& b, std::size_t at, Single v)
+void putSingle(DetailBlock& b, std::size_t at, Single v)
 {
   const auto u = std::bit_cast<std::uint32_t>(v);
   for (int i = 0; i < 4; ++i)
     b[at + i] = Byte(u >> (8 * i));
 }
 
-Single getSingle(const DetailBytes& b, std::size_t at)
+Single getSingle(const DetailBlock& b, std::size_t at)
 {
   std::uint32_t u = 0;
   for (int i = 0; i < 4; ++i)
@@ -73,8 +74,8 @@ TEST(QelMapListTest, AddObjectFileTakesReferencesAndMakesFlagsAgree)
   head.Tag = okLine;
   head.Count = 1;
   head.Adres = true;  // claims an address but none is given
-  auto bytes = std::make_shared<DetailBytes>(8);
-  auto extra = std::make_shared<ExtraRecord>();
+  auto bytes = MakeDetail(8);
+  auto extra = MakeShared<ExtraRecord>();
   const Integer i = list.AddObjectFile(head, bytes, nullptr, extra);
   EXPECT_EQ(i, 0);
   EXPECT_EQ(list[0].Detail, bytes);
@@ -84,7 +85,7 @@ TEST(QelMapListTest, AddObjectFileTakesReferencesAndMakesFlagsAgree)
 
   TQELMapObject ghead;
   ghead.Tag = okGroup;
-  auto members = std::make_shared<TQelMapList>();
+  auto members = MakeShared<TQelMapList>();
   members->AddObjectMem(RawVertices(okLine, kSquare));
   ghead.Count = members->Count();
   list.InsertObjectFile(0, ghead, members);
@@ -115,7 +116,7 @@ TEST(QelMapListTest, PutReplacesReferencesWithoutTouchingOldData)
   list.AddObjectMem(RawVertices(okLine, kSquare).Kode(1));
   const TQELMapObjectMem old = list.Get(0);
   TQELMapObjectMem edited = old;
-  edited.Detail = std::make_shared<DetailBytes>(*old.Detail);
+  edited.Detail = MakeDetail(*old.Detail);
   putSingle(*edited.Detail, 0, 42);
   list.Put(0, edited);
   EXPECT_EQ(getSingle(*list[0].Detail, 0), 42);
@@ -153,9 +154,21 @@ TEST(QelMapListTest, DeleteNestedGroupReleasesEverything)
   inner = Obj(inner).Adres(5, "12").Extra(Byte(5), 0);
   TQELMapObjectMem outer = Group({leafA, inner}).NoBox().Kode(0);
 
-  std::vector<std::weak_ptr<const void>> watched{
-      leafA.Detail, leafA.AdresData, leafA.ExtraData, leafB.Detail, leafB.AdresData,
-      leafB.ExtraData, inner.Members, inner.AdresData, inner.ExtraData, outer.Members};
+  // Each watcher holds one more reference: the list has released the data when the watcher's
+  // is the only one left. A watched member list keeps its members alive, so the lists are
+  // checked and let go of first, the outer one before the inner one.
+  using Watcher = std::function<long(bool drop)>;
+  const auto watch = [](auto ref) {
+    return Watcher([ref](bool drop) mutable {
+      if (drop)
+        ref.reset();
+      return ref.use_count();
+    });
+  };
+  std::vector<Watcher> watched{
+      watch(outer.Members), watch(inner.Members), watch(leafA.Detail), watch(leafA.AdresData),
+      watch(leafA.ExtraData), watch(leafB.Detail), watch(leafB.AdresData), watch(leafB.ExtraData),
+      watch(inner.AdresData), watch(inner.ExtraData)};
 
   TQelMapList list;
   list.AddObjectMem(RawVertices(okLine, kSquare).Kode(10));
@@ -163,14 +176,16 @@ TEST(QelMapListTest, DeleteNestedGroupReleasesEverything)
   list.AddObjectMem(RawVertices(okLine, kSquare).Kode(11));
   leafA = leafB = inner = outer = TQELMapObjectMem{};  // the list holds the only references
   for (const auto& w : watched)
-    ASSERT_FALSE(w.expired());
+    ASSERT_GT(w(false), 1);
 
   list.DeleteObject(1);
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list[0].Kode, 10);
   EXPECT_EQ(list[1].Kode, 11);
-  for (std::size_t i = 0; i < watched.size(); ++i)
-    EXPECT_TRUE(watched[i].expired()) << "reference " << i << " still alive";
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    EXPECT_EQ(watched[i](false), 1) << "reference " << i << " still alive";
+    watched[i](true);
+  }
 }
 
 TEST(QelMapListTest, DeleteKeepsDataStillHeldByACopy)
@@ -265,7 +280,7 @@ TEST(QelMapListTest, CloneShiftsDetailByKind)
   TQELMapObjectMem bitmap;
   bitmap.Tag = okBitmap;
   bitmap.Count = 16;
-  bitmap.Detail = std::make_shared<DetailBytes>(16, Byte(0x11));
+  bitmap.Detail = MakeDetail(16, Byte(0x11));
 
   Integer code = 0;
   const TQELMapObjectMem t = TQelMapList::CloneObject(text, code, 100, 200);
@@ -324,7 +339,7 @@ TEST(QelMapListTest, CloneOfShortBlockStaysInsideIt)
   TQELMapObjectMem t;
   t.Tag = okText;
   t.Count = 25;
-  t.Detail = std::make_shared<DetailBytes>(4);
+  t.Detail = MakeDetail(4);
   Integer code = 0;
   const TQELMapObjectMem c = TQelMapList::CloneObject(o, code, 1, 1);
   EXPECT_EQ(c.Detail->size(), 16u);
@@ -349,9 +364,10 @@ TEST(QelMapListTest, ClearEmptiesAndReleases)
 {
   TQelMapList list;
   list.AddObjectMem(RawVertices(okLine, kSquare));
-  std::weak_ptr<DetailBytes> w = list[0].Detail;
+  const DetailPtr watcher = list[0].Detail;
+  ASSERT_EQ(watcher.use_count(), 2);
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(list.empty());
-  EXPECT_TRUE(w.expired());
+  EXPECT_EQ(watcher.use_count(), 1);
 }

@@ -30,7 +30,7 @@ Vertices verticesOf(const TQELMapObjectMem& obj)
 }
 
 template <typename T>
-T at(const DetailBytes& block, std::size_t offset)
+T at(const DetailBlock& block, std::size_t offset)
 {
   T v;
   std::memcpy(&v, block.data() + offset, sizeof v);
@@ -262,7 +262,7 @@ TEST(MapObjectTest, TextBlockLayout)
   DetailPutText(obj, text, false);
 
   ASSERT_NE(obj.Detail, nullptr);
-  const DetailBytes& b = *obj.Detail;
+  const DetailBlock& b = *obj.Detail;
   EXPECT_EQ(obj.Count, 25);
   ASSERT_EQ(b.size(), 25u);
   EXPECT_EQ(at<Single>(b, 0), 1.5f);
@@ -305,7 +305,7 @@ TEST(MapObjectTest, NoteBlockLayout)
   DetailPutZametka(obj, {3, 4, "lib", longName, ""}, false);
 
   ASSERT_NE(obj.Detail, nullptr);
-  const DetailBytes& b = *obj.Detail;
+  const DetailBlock& b = *obj.Detail;
   EXPECT_EQ(obj.Count, 75);
   ASSERT_EQ(b.size(), 75u);
   EXPECT_EQ(at<Single>(b, 0), 3.0f);
@@ -477,7 +477,7 @@ TEST(MapObjectTest, RaschetLeavesBoxlessObjectsUnchanged)
     return obj;
   };
   TQELMapObjectMem bitmap = RawVertices(okBitmap, {});
-  bitmap.Detail = std::make_shared<DetailBytes>(100, Byte(0xAB));
+  bitmap.Detail = MakeDetail(100, Byte(0xAB));
   bitmap.Count = 100;
   TQELMapObjectMem emptyGroup = Group({}).NoBox();
   TQELMapObjectMem text;

@@ -307,7 +307,7 @@ TEST(StreetOptimizeTest, KeepsOnlyStreetsSomeAddressUses)
        {[] {
          TQELMapObjectMem g = Group({Obj(okPolygon).NoBox().Typ(0).Adres(3, "1")}).NoBox();
          g.Adres = true;
-         g.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{0, "1", -1, ""});
+         g.AdresData = MakeShared<TQELMapAdres>(TQELMapAdres{0, "1", -1, ""});
          return g;
        }()},
        {{"САДОВАЯ", 0}, {"ТВЕРСКАЯ", 3}},

@@ -158,7 +158,7 @@ struct SampleMap {
     poly.Brush = {0xFF00000F, 7};  // a system colour: the top bit set
     poly.CentreX = 5;              // not carried
     poly.Extra = true;             // not carried
-    poly.ExtraData = std::make_shared<ExtraRecord>();
+    poly.ExtraData = MakeShared<ExtraRecord>();
     objects.AddObjectMem(Obj(poly).Adres(1, "12а"));
 
     objects.AddObjectMem(Shape(okLine, {{-1e6f, 3.3333333f}, {1.5e-30f, 7}}).Kode(2));
@@ -176,7 +176,7 @@ struct SampleMap {
     TQELMapObjectMem bitmap;
     bitmap.Kode = 7;
     bitmap.Tag = okBitmap;
-    bitmap.Detail = std::make_shared<DetailBytes>(DetailBytes{1, 2, 3});
+    bitmap.Detail = MakeDetail(DetailBytes{1, 2, 3});
     bitmap.Count = 3;
     objects.AddObjectMem(bitmap);
 

@@ -67,7 +67,7 @@ TEST(TextExtentCacheTest, LoadedBoxesEqualMeasuringEveryObject)
     for (const TQELMapObjectMem& obj : loaded.objects) {
       TQELMapObjectMem copy = obj;
       if (copy.Tag == okGroup && copy.Members)
-        copy.Members = std::make_shared<TQelMapList>(*copy.Members);  // deep: members get boxes
+        copy.Members = MakeShared<TQelMapList>(*copy.Members);  // deep: members get boxes
       labels += copy.Tag == okText;
       RaschetMapObject(copy, fresh.get(), o.fonts);
       want.AddObjectMem(copy);

@@ -83,13 +83,13 @@ Obj& Obj::Centre(Single x, Single y)
 Obj& Obj::Adres(SmallInt ulica, const char* dom, SmallInt ulica1, const char* dom1)
 {
   o_.Adres = true;
-  o_.AdresData = std::make_shared<TQELMapAdres>(TQELMapAdres{ulica, FromUtf8(dom), ulica1, FromUtf8(dom1)});
+  o_.AdresData = MakeShared<TQELMapAdres>(TQELMapAdres{ulica, FromUtf8(dom), ulica1, FromUtf8(dom1)});
   return *this;
 }
 
 Obj& Obj::House(AnsiString dom, AnsiString dom1)
 {
-  auto adres = std::make_shared<TQELMapAdres>();
+  auto adres = MakeShared<TQELMapAdres>();
   adres->Dom = std::move(dom);
   adres->Dom1 = std::move(dom1);
   o_.Adres = true;
@@ -100,7 +100,7 @@ Obj& Obj::House(AnsiString dom, AnsiString dom1)
 Obj& Obj::Extra(Byte seed, Byte step)
 {
   o_.Extra = true;
-  o_.ExtraData = std::make_shared<ExtraRecord>();
+  o_.ExtraData = MakeShared<ExtraRecord>();
   for (std::size_t i = 0; i < o_.ExtraData->size(); ++i)
     (*o_.ExtraData)[i] = Byte(seed + i * step);
   return *this;
@@ -188,7 +188,7 @@ Obj Bitmap(const std::vector<Byte>& bytes)
   TQELMapObjectMem o;
   o.Tag = okBitmap;
   o.Count = Integer(bytes.size());
-  o.Detail = std::make_shared<DetailBytes>(bytes);
+  o.Detail = MakeDetail(bytes);
   return Obj(o, true);
 }
 
@@ -196,7 +196,7 @@ Obj Group(const std::vector<TQELMapObjectMem>& members)
 {
   TQELMapObjectMem g;
   g.Tag = okGroup;
-  g.Members = std::make_shared<TQelMapList>();
+  g.Members = MakeShared<TQelMapList>();
   for (const TQELMapObjectMem& m : members)
     g.Members->AddObjectMem(m);
   g.Count = g.Members->Count();
@@ -209,7 +209,7 @@ Obj RawVertices(Byte tag, const Vertices& vertices)
   o.Tag = tag;
   o.Count = Integer(vertices.size());
   if (!vertices.empty()) {
-    o.Detail = std::make_shared<DetailBytes>(vertices.size() * kVertexRecordSize);
+    o.Detail = MakeDetail(vertices.size() * kVertexRecordSize);
     auto put = [&o](std::size_t at, Single v) {
       const auto u = std::bit_cast<std::uint32_t>(v);
       for (std::size_t i = 0; i < 4; ++i)

@@ -108,16 +108,16 @@ void stripToText(TQELMapObjectMem& o)
     QString text = AnsiToUnicode(z.Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
     z.Text = UnicodeToAnsi(text);
-    o.Detail = std::make_shared<DetailBytes>(*o.Detail);  // the source's own block stays
+    o.Detail = MakeDetail(*o.Detail);  // the source's own block stays
     DetailPutZametka(o, z, false);
   }
   if (o.AdresData) {
-    o.AdresData = std::make_shared<TQELMapAdres>(*o.AdresData);
+    o.AdresData = MakeShared<TQELMapAdres>(*o.AdresData);
     o.AdresData->Ulica1 = -1;
     o.AdresData->Dom1.clear();
   }
   if (o.Members)
-    o.Members = std::make_shared<TQelMapList>(TextCarried(*o.Members));
+    o.Members = MakeShared<TQelMapList>(TextCarried(*o.Members));
 }
 }  // namespace
 

@@ -360,7 +360,7 @@ TEST(MapViewTest, ObjectVerticesComeFromItsReadableBlock)
   TQELMapObjectMem obj;
   obj.Tag = okPolygon;
   obj.Count = 20'000;
-  obj.Detail = std::make_shared<DetailBytes>(std::size_t(obj.Count) * 8);
+  obj.Detail = MakeDetail(std::size_t(obj.Count) * 8);
   for (Integer i = 0; i < obj.Count; ++i)
     obj.setVertex(i, {Single(i % 100), Single(i)});
 
