@@ -42,10 +42,13 @@ struct Scene {
   MapRect bounds;
 };
 
-//! The town with the index on, and the raster of 16 tiles over its bounds, made once.
+//! The town with the index on, and the raster of 16 tiles over its bounds, made once. It holds
+//! widgets, so main() frees it before the application object goes.
+std::unique_ptr<Scene> gScene;
+
 Scene& scene()
 {
-  static std::unique_ptr<Scene> s = [] {
+  if (!gScene) gScene = [] {
     auto sc = std::make_unique<Scene>();
     SampleTownOptions options;
     options.buildings = 800'000;  // about a million objects with the group members
@@ -81,7 +84,7 @@ Scene& scene()
     sc->raster->SetEnabled(true);
     return sc;
   }();
-  return *s;
+  return *gScene;
 }
 
 //! Street level (100 %) at the town centre, where four tiles meet.
@@ -195,6 +198,7 @@ int main(int argc, char** argv)
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   benchmark::RunSpecifiedBenchmarks();
+  gScene.reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -32,10 +32,13 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-//! The town, loaded once into a map control of the window's size with the index on.
+//! The town, loaded once into a map control of the window's size with the index on. It is a
+//! widget, so main() frees it before the application object goes.
+std::unique_ptr<TKorvane> gTown;
+
 TKorvane& town()
 {
-  static std::unique_ptr<TKorvane> map = [] {
+  if (!gTown) gTown = [] {
     SampleTownOptions options;
     options.buildings = 800'000;  // about a million objects with the group members
     MapFileContent content = MakeSampleTown(options);
@@ -48,7 +51,7 @@ TKorvane& town()
     m->LoadFromStream(bytes);
     return m;
   }();
-  return *map;
+  return *gTown;
 }
 
 //! Street level (100 %) at the town centre, or the whole town fitted into the window.
@@ -175,5 +178,6 @@ int main(int argc, char** argv)
     return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  gTown.reset();
   return 0;
 }
