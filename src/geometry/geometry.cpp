@@ -284,6 +284,21 @@ void QuickSortInteger(std::vector<Integer>& a)
     hoareSort(a.data(), 0, std::int64_t(a.size()) - 1, [](Integer l, Integer r) { return l < r; });
 }
 
+void SortPositions(std::vector<Integer>& v)
+{
+  if (v.size() > 32) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const Integer x = v[i];
+    std::size_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j)
+      v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 
 // ---- curves ---------------------------------------------------------------------------------
 

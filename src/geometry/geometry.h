@@ -68,6 +68,9 @@ void MinMaxValue(std::initializer_list<Single> values, Single& Min, Single& Max)
 //! Sorts a[Lo..Hi] ascending with Hoare's quicksort (middle pivot). Lo > Hi sorts nothing.
 void QuickSortInteger(Integer* a, int Lo, int Hi);
 void QuickSortInteger(std::vector<Integer>& a);
+//! Sorts list positions ascending: an insertion sort for a handful (a point search's
+//! candidates, mostly in order already), the general sort above 32.
+void SortPositions(std::vector<Integer>& v);
 
 // ---- curves ---------------------------------------------------------------------------------
 

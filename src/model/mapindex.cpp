@@ -16,6 +16,7 @@
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 
+#include "geometry/geometry.h"
 #include "model/maplist.h"
 
 namespace korvane {
@@ -77,18 +78,7 @@ void sortUnique(std::vector<Integer>& v)
       return;
     }
   }
-  if (v.size() <= 32) {
-    // A point search's handful: an insertion sort, without a call into the general sort.
-    for (std::size_t i = 1; i < v.size(); ++i) {
-      const Integer x = v[i];
-      std::size_t j = i;
-      for (; j > 0 && v[j - 1] > x; --j)
-        v[j] = v[j - 1];
-      v[j] = x;
-    }
-  } else {
-    std::sort(v.begin(), v.end());
-  }
+  SortPositions(v);
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/geometry.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
 #include "platform/bitmap.h"
@@ -272,23 +273,6 @@ TSize HitTester::largestIcon()
   return most;
 }
 
-namespace {
-//! Ascending: the lists here are a handful of positions, mostly in order already.
-void sortSmall(std::vector<Integer>& v)
-{
-  if (v.size() > 32) {
-    std::sort(v.begin(), v.end());
-    return;
-  }
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const Integer x = v[i];
-    std::size_t j = i;
-    for (; j > 0 && v[j - 1] > x; --j)
-      v[j] = v[j - 1];
-    v[j] = x;
-  }
-}
-}  // namespace
 
 bool HitTester::FindObject(Single X, Single Y)
 {
@@ -312,7 +296,7 @@ bool HitTester::FindObject(Single X, Single Y)
       if (!notes_.empty()) {
         // A note without a box comes from both answers: tested once.
         candidates_.insert(candidates_.end(), notes_.begin(), notes_.end());
-        sortSmall(candidates_);
+        SortPositions(candidates_);
         candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
       }
       for (const Integer c : candidates_)
