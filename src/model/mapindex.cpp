@@ -2,6 +2,7 @@
 #include "model/mapindex.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <cmath>
 #include <cstdint>
@@ -93,6 +94,13 @@ struct NameLess {
   }
 };
 
+// The size the preparation compares with its pixel limit: the larger side of the box
+// (X, Y)-(X2, Y2), in the same double arithmetic (NaN when a side is NaN).
+double sizeOf(const TQELMapObjectMem& o)
+{
+  return std::max(std::fabs(double(o.X) - o.X2), std::fabs(double(o.Y) - o.Y2));
+}
+
 }  // namespace
 
 // The R-trees: one over the boxes of every entered object but the notes, one over the
@@ -102,9 +110,29 @@ struct NameLess {
 // A note is hit by its icon around its point, not by its box, so the notes' tree holds the
 // bounds of box and point together: a search near the point and a search over the box both
 // find it, and the slot's own box and point then decide exactly.
+//
+// Beside the tree of every shape, `large[j]` holds again the shapes whose size (sizeOf) is
+// at least levelSize(j): a search that may skip shapes below a size reads the smallest of
+// them that still holds every shape it needs, instead of every small shape in the window.
 struct TQelMapIndex::Fast {
+  static constexpr int kLevels = 15;
+  //! 64, 128, 256, ... 2^20 map units: powers of two, so that a size times a factor
+  //! compares with a level times the same factor without rounding in between. Most shapes
+  //! of a town (houses) are below the first level and held by no large tree.
+  [[nodiscard]] static double levelSize(int j) { return std::ldexp(1.0, 6 + j); }
+  //! How many of the large trees a shape of size s belongs to (0 for NaN).
+  [[nodiscard]] static std::uint8_t levelsOf(double s)
+  {
+    std::uint8_t n = 0;
+    while (n < kLevels && s >= levelSize(n))
+      ++n;
+    return n;
+  }
+
   BTree tree;
   BTree notes;
+  std::array<BTree, kLevels> large;
+  std::vector<std::uint8_t> levels;  //!< slot -> how many of `large` hold it (shapes only)
   std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
   std::vector<BBox> box;           //!< slot -> its box
   //! slot -> a note's point (NaN when it has none); notes only, a few in a hundred objects.
@@ -122,6 +150,9 @@ struct TQelMapIndex::Fast {
   {
     tree.clear();
     notes.clear();
+    for (BTree& t : large)
+      t.clear();
+    std::vector<std::uint8_t>().swap(levels);
     std::vector<Integer>().swap(pos);
     std::vector<BBox>().swap(box);
     std::unordered_map<std::uint32_t, BPoint>().swap(anchor);
@@ -532,7 +563,9 @@ void TQelMapIndex::fastBuild()
   f.pos.resize(std::size_t(n), kFreeSlot);
   f.box.resize(std::size_t(n));
   f.note.resize(std::size_t(n), 0);
+  f.levels.resize(std::size_t(n), 0);
   std::vector<BValue> shapes, notes;
+  std::array<std::vector<BValue>, Fast::kLevels> large;
   shapes.reserve(std::size_t(n));
   for (Integer p = 0; p < n; ++p) {
     const std::uint32_t slot = std::uint32_t(p);
@@ -551,13 +584,19 @@ void TQelMapIndex::fastBuild()
     f.note[slot] = o.Tag == okZametka;
     if (f.note[slot])
       notes.emplace_back(f.placeNote(slot, o), slot);
-    else
+    else {
       shapes.emplace_back(b, slot);
+      f.levels[slot] = Fast::levelsOf(sizeOf(o));
+      for (int j = 0; j < f.levels[slot]; ++j)
+        large[std::size_t(j)].emplace_back(b, slot);
+    }
   }
   std::reverse(f.freeSlots.begin(), f.freeSlots.end());
   // The range constructors pack the trees in bulk.
   BTree(shapes.begin(), shapes.end()).swap(f.tree);
   BTree(notes.begin(), notes.end()).swap(f.notes);
+  for (std::size_t j = 0; j < large.size(); ++j)
+    BTree(large[j].begin(), large[j].end()).swap(f.large[j]);
 }
 
 void TQelMapIndex::fastAdd(Integer Index)
@@ -583,6 +622,7 @@ void TQelMapIndex::fastAdd(Integer Index)
     f.pos.push_back(kFreeSlot);
     f.box.emplace_back();
     f.note.push_back(0);
+    f.levels.push_back(0);
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
@@ -591,10 +631,15 @@ void TQelMapIndex::fastAdd(Integer Index)
   f.pos[slot] = Index;
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
-  if (f.note[slot])
+  f.levels[slot] = 0;
+  if (f.note[slot]) {
     f.notes.insert(BValue(f.placeNote(slot, o), slot));
-  else
+  } else {
     f.tree.insert(BValue(b, slot));
+    f.levels[slot] = Fast::levelsOf(sizeOf(o));
+    for (int j = 0; j < f.levels[slot]; ++j)
+      f.large[std::size_t(j)].insert(BValue(b, slot));
+  }
 }
 
 void TQelMapIndex::fastDel(Integer Index)
@@ -602,6 +647,9 @@ void TQelMapIndex::fastDel(Integer Index)
   Fast& f = *fast_;
   const auto release = [&f](std::size_t s) {
     (f.note[s] ? f.notes : f.tree).remove(BValue(f.key(std::uint32_t(s)), std::uint32_t(s)));
+    for (int j = 0; j < f.levels[s]; ++j)
+      f.large[std::size_t(j)].remove(BValue(f.box[s], std::uint32_t(s)));
+    f.levels[s] = 0;
     f.anchor.erase(std::uint32_t(s));
     f.pos[s] = kFreeSlot;
     f.freeSlots.push_back(std::uint32_t(s));
@@ -622,13 +670,32 @@ void TQelMapIndex::fastDel(Integer Index)
 
 void TQelMapIndex::Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes) const
 {
+  query(X1, Y1, X2, Y2, Out, Notes, -1);
+}
+
+void TQelMapIndex::Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, double Koef,
+                              double Limit) const
+{
+  // The largest level whose size still gives no more than Limit: every shape it leaves
+  // out is smaller than that size, so its size times Koef is at most Limit too (a power
+  // of two times Koef is exact, and rounding keeps the order).
+  int level = -1;
+  if (Koef > 0 && std::isfinite(Koef) && std::isfinite(Limit))
+    for (int j = 0; j < Fast::kLevels && Fast::levelSize(j) * Koef <= Limit; ++j)
+      level = j;
+  query(X1, Y1, X2, Y2, Out, true, level);
+}
+
+void TQelMapIndex::query(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes,
+                         int Level) const
+{
   Out.clear();
   if (!active_ || std::isnan(X1) || std::isnan(Y1) || std::isnan(X2) || std::isnan(Y2))
     return;
   const Fast& f = *fast_;
   const BBox q(BPoint(pinned(std::min(X1, X2)), pinned(std::min(Y1, Y2))),
                BPoint(pinned(std::max(X1, X2)), pinned(std::max(Y1, Y2))));
-  f.tree.query(bgi::intersects(q),
+  (Level < 0 ? f.tree : f.large[std::size_t(Level)]).query(bgi::intersects(q),
                boost::make_function_output_iterator([&Out, &f](const BValue& v) { Out.push_back(f.pos[v.second]); }));
   if (Notes)
     // The notes' tree holds the bounds of box and point: the box itself decides.

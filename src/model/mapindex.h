@@ -91,6 +91,12 @@ class TQelMapIndex {
   //! With Notes false, notes (okZametka) are left out. Empty while inactive and for a NaN
   //! rectangle. The cells and Result are not touched.
   void Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes = true) const;
+  //! The same with notes, except that it may leave out objects other than notes whose size,
+  //! the larger of |X - X2| and |Y - Y2| (in double), times Koef is at most Limit: the
+  //! objects the preparation drops as too small at that zoom. Those it keeps come from a
+  //! smaller tree of the larger objects, so a whole-map search does not walk every house.
+  void Candidates(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, double Koef,
+                  double Limit) const;
   //! The notes among what GetObjects(X, Y, X, Y) answers whose point (the note's X, Y, where
   //! its icon is centred) lies within ReachX horizontally and ReachY vertically of (X, Y),
   //! edges included, ascending, each once, from the same R-tree. A note is hit by its
@@ -160,6 +166,8 @@ class TQelMapIndex {
   [[nodiscard]] TRect cellsOfBox(Single minX, Single minY, Single maxX, Single maxY) const;
   //! The cell block GetObjects reads for a rectangle; false for a NaN corner.
   [[nodiscard]] bool queryBlock(Single X1, Single Y1, Single X2, Single Y2, TRect& Block) const;
+  //! Candidates from the tree of every shape (Level -1) or from large tree Level.
+  void query(Single X1, Single Y1, Single X2, Single Y2, std::vector<Integer>& Out, bool Notes, int Level) const;
   void fastBuild();
   void fastAdd(Integer Index);
   void fastDel(Integer Index);

@@ -91,7 +91,12 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
 
   if (index_.Active() && fast_) {
     // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
-    index_.Candidates(X1, Y1, X2, Y2, candidates_);
+    // Unless a handler may change the list on the way, the index may also leave out the
+    // shapes too small to be drawn at this zoom: their sizes are as the index holds them.
+    if (host_.Filter() && host_.FilteredObjectAssigned())
+      index_.Candidates(X1, Y1, X2, Y2, candidates_);
+    else
+      index_.Candidates(X1, Y1, X2, Y2, candidates_, double(View.scaleKoef()), limit);
     if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
       // With the filter off nothing but the box and the size decides, and both only read
       // the record and the view: the candidates are tested in parts, each part into plane

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -346,9 +347,25 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
     if (minX <= x2 && maxX >= x1 && minY <= y2 && maxY >= y1)
       want.push_back(p);
   }
-  if (got == want)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the tree answers " << got.size() << " positions, the list " << want.size();
+  if (got != want)
+    return ::testing::AssertionFailure() << "the tree answers " << got.size() << " positions, the list " << want.size();
+  // The search that may skip small shapes: ascending and each once, nothing the plain search
+  // leaves out, and every shape whose size times the factor exceeds the limit.
+  for (const auto& [koef, limit] : {std::pair{0.01, 3.0}, {1.0, 100.0}}) {
+    std::vector<Integer> sized;
+    index.Candidates(x1, y1, x2, y2, sized, koef, limit);
+    if (!std::is_sorted(sized.begin(), sized.end()) ||
+        std::adjacent_find(sized.begin(), sized.end()) != sized.end() ||
+        !std::includes(want.begin(), want.end(), sized.begin(), sized.end()))
+      return ::testing::AssertionFailure() << "the sized search at " << koef << " answers beyond the plain one";
+    for (const Integer p : want) {
+      const TQELMapObjectMem& o = list[p];
+      const double size = std::max(std::fabs(double(o.X) - o.X2), std::fabs(double(o.Y) - o.Y2));
+      if (size * koef > limit && !std::binary_search(sized.begin(), sized.end(), p))
+        return ::testing::AssertionFailure() << "the sized search at " << koef << " misses " << p;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -61,6 +63,11 @@ struct Paths {
     index.SetActive(true);
     gridHits.SetFastCandidates(false);
     gridPipeline.setFastCandidates(false);
+    // The parts of a parallel preparation, run one after another, from the first candidate on.
+    partsPipeline.setParallel([](int count, const std::function<void(int)>& task) {
+      for (int i = count - 1; i >= 0; --i)
+        task(i);
+    }, 3, 0);
   }
 
   std::vector<Integer> find(HitTester& hits, Single x, Single y)
@@ -87,6 +94,15 @@ struct Paths {
   DrawLists prepareFast(const MapRect& w) { return prepare(fastPipeline, w); }
   DrawLists prepareGrid(const MapRect& w) { return prepare(gridPipeline, w); }
   DrawLists prepareAll(const MapRect& w) { return prepare(allPipeline, w); }
+  DrawLists prepareParts(const MapRect& w) { return prepare(partsPipeline, w); }
+  //! The whole of what ObjectsBounds gives, widened by a little.
+  MapRect whole() const
+  {
+    MapRect b{};
+    if (!ObjectsBounds(objects, b))
+      return b;
+    return {b.X1 - 10, b.Y1 - 10, b.X2 + 10, b.Y2 + 10};
+  }
 
   TQelMapList& objects;
   TQelMapIndex index{objects};
@@ -99,6 +115,7 @@ struct Paths {
   PaintPipeline gridPipeline{objects, index, hosts};
   TQelMapIndex offIndex{objects};  //!< never switched on: the walk of every object
   PaintPipeline allPipeline{objects, offIndex, hosts};
+  PaintPipeline partsPipeline{objects, index, hosts};
 };
 
 bool contains(const std::vector<Integer>& v, Integer p) { return std::find(v.begin(), v.end(), p) != v.end(); }
@@ -285,12 +302,71 @@ class SampleTownCandidates : public ::testing::Test {
       const MapRect r{x, y, x + w, y + h};
       ASSERT_EQ(paths.prepareFast(r), paths.prepareGrid(r)) << "window at " << x << "," << y << " scale " << scale;
     }
+    compareWhole(paths);
+  }
+
+  // The whole map at the scales that show all of it, with several size limits: the fast path
+  // leaves out the shapes too small to be drawn before testing them, and must still give the
+  // very lists the grid gives (and the parallel parts too).
+  static void compareWhole(Paths& paths)
+  {
+    const PrepareSettings kept = paths.settings;
+    const MapRect w = paths.whole();
+    for (const Integer objectView : {0, 3, 12})
+      for (const Integer scale : {1, 2, 3, 25}) {
+        paths.settings.ObjectView = objectView;
+        paths.settings.MinZametka = 2;
+        paths.view.setScale(scale);
+        const DrawLists grid = paths.prepareGrid(w);
+        ASSERT_EQ(paths.prepareFast(w), grid) << "scale " << scale << " limit " << objectView;
+        ASSERT_EQ(paths.prepareParts(w), grid) << "scale " << scale << " limit " << objectView;
+      }
+    paths.settings = kept;
   }
 
   static MapFileContent* town_;
 };
 
 MapFileContent* SampleTownCandidates::town_ = nullptr;
+
+// Shapes of sizes on both sides of every power of two, at zooms where a power of two times the
+// zoom is exactly the size limit: the shapes the fast path may skip are only those the size
+// rule drops, so every list matches the grid's and the walk of every object.
+TEST(CandidatesTest, SizeLimitsAtTheEdgesOfTheSizeClasses)
+{
+  TQelMapList list;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> place(-50000, 50000);
+  for (int c = 0; c <= 22; ++c) {
+    const Single size = std::ldexp(1.f, c);
+    for (const Single s : {std::nextafter(size, 0.f), size, std::nextafter(size, 1e30f), size * 0.75f, size * 1.5f})
+      for (int k = 0; k < 2; ++k) {
+        const Single x = place(rng), y = place(rng);
+        // Wide or tall, and turned: the size is taken from (X, Y)-(X2, Y2), not the bounds.
+        TQELMapObjectMem o = k == 0 ? Box(x, y, x + s, y + 1).Typ(1) : Box(x, y, x + 1, y - s).Typ(1);
+        if (c % 3 == 0)
+          o.X1 = o.X3 = x - 3 * s;
+        list.AddObjectMem(o);
+      }
+  }
+  list.AddObjectMem(Note(10, 10, "Default", "1").Typ(1));
+  TQELMapObjectMem nan = Box(0, 0, 5000, 5000).Typ(1);
+  nan.Y3 = std::numeric_limits<Single>::quiet_NaN();
+  list.AddObjectMem(nan);
+  TQELMapObjectMem huge = Box(-1e30f, -5, 1e30f, 5).Typ(1);
+  list.AddObjectMem(huge);
+  Paths paths(list);
+  const MapRect w = paths.whole();
+  for (const Integer scale : {1, 2, 4, 25, 50, 100, 400, 3200, 10000})
+    for (const Integer objectView : {0, 1, 2, 3, 8, 32, 128}) {
+      paths.view.setScale(scale);
+      paths.settings.ObjectView = objectView;
+      const DrawLists all = paths.prepareAll(w);
+      ASSERT_EQ(paths.prepareFast(w), all) << "scale " << scale << " limit " << objectView;
+      ASSERT_EQ(paths.prepareGrid(w), all) << "scale " << scale << " limit " << objectView;
+      ASSERT_EQ(paths.prepareParts(w), all) << "scale " << scale << " limit " << objectView;
+    }
+}
 
 TEST_F(SampleTownCandidates, FastPathAnswersWhatTheGridAnswers)
 {
