@@ -306,15 +306,47 @@ void MainWindow::buildEditMenu()
     map_->Repaint();
   });
 
+  // Grouping and the z-order run the map's own context-menu commands, with their undo steps
+  // and their refusals (a locked object under mpLocked, nothing stored in the buffer).
+  const auto command = [this](const char* name) {
+    return [this, name] {
+      QObject item;
+      item.setObjectName(QString::fromLatin1(name));
+      map_->ClickMenu(&item);
+    };
+  };
+  auto* group = new QAction(QStringLiteral("Группировать"), this);
+  group->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(group, &QAction::triggered, this, command("Group"));
+  auto* ungroup = new QAction(QStringLiteral("Разгруппировать"), this);
+  ungroup->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+  connect(ungroup, &QAction::triggered, this, command("UnGroup"));
+  auto* front = new QAction(QStringLiteral("На передний план"), this);
+  front->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+  connect(front, &QAction::triggered, this, command("ToFront"));
+  auto* back = new QAction(QStringLiteral("На задний план"), this);
+  back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+  connect(back, &QAction::triggered, this, command("ToBack"));
+
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
   edit->addAction(undo);
   edit->addAction(redo);
   edit->addSeparator();
   edit->addAction(remove);
   edit->addAction(clone);
-  connect(edit, &QMenu::aboutToShow, this, [this, remove, clone] {
-    remove->setEnabled(map_->TekObjectActive());
-    clone->setEnabled(map_->TekObjectActive());
+  edit->addSeparator();
+  edit->addAction(group);
+  edit->addAction(ungroup);
+  edit->addAction(front);
+  edit->addAction(back);
+  connect(edit, &QMenu::aboutToShow, this, [this, remove, clone, group, ungroup, front, back] {
+    const bool active = map_->TekObjectActive() && map_->NomerEdit() < map_->GetCount();
+    remove->setEnabled(active);
+    clone->setEnabled(active);
+    group->setEnabled(map_->SelectedObjects().size() >= 2);
+    ungroup->setEnabled(active && map_->TekObject().Tag == okGroup);
+    front->setEnabled(active);
+    back->setEnabled(active);
   });
 }
 

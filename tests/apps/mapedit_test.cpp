@@ -351,6 +351,37 @@ TEST_F(MapeditTest, EditMenuDeletesClonesUndoesAndRedoes)
   EXPECT_EQ(map().Objects().Count(), 1);
 }
 
+TEST_F(MapeditTest, EditMenuGroupsUngroupsAndMovesInTheZOrderWithUndo)
+{
+  ASSERT_TRUE(window_.openMap(binary()));
+  ASSERT_EQ(map().Objects().Count(), 2);
+  const Integer first = map().Objects()[0].Kode, second = map().Objects()[1].Kode;
+
+  map().EditObject(0);
+  trigger(QStringLiteral("На передний план"));
+  EXPECT_EQ(map().Objects()[1].Kode, first);
+  map().Undo();
+  EXPECT_EQ(map().Objects()[0].Kode, first);
+  map().EditObject(1);
+  trigger(QStringLiteral("На задний план"));
+  EXPECT_EQ(map().Objects()[0].Kode, second);
+  map().Undo();
+  EXPECT_EQ(map().Objects()[1].Kode, second);
+
+  map().SelectedObjects() = {0, 1};
+  trigger(QStringLiteral("Группировать"));
+  ASSERT_EQ(map().Objects().Count(), 1);
+  EXPECT_EQ(map().Objects()[0].Tag, okGroup);
+  map().EditObject(0);
+  trigger(QStringLiteral("Разгруппировать"));
+  EXPECT_EQ(map().Objects().Count(), 2);
+  map().Undo();
+  map().Undo();
+  ASSERT_EQ(map().Objects().Count(), 2);
+  EXPECT_EQ(map().Objects()[0].Kode, first);
+  EXPECT_EQ(map().Objects()[1].Kode, second);
+}
+
 TEST_F(MapeditTest, PropertyFrameDocksBesideTheMapAndToolsOpenTheIconEditor)
 {
   auto* frame = window_.propertyDock().findChild<TKorvaneProperty*>();

@@ -589,5 +589,21 @@ Mouse: the wheel and a double click zoom, a drag with the middle button (or the 
         <source>Инструменты</source>
         <translation>Instruments</translation>
     </message>
+    <message>
+        <source>Группировать</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Разгруппировать</source>
+        <translation>Ungroup</translation>
+    </message>
+    <message>
+        <source>На передний план</source>
+        <translation>Bring to Front</translation>
+    </message>
+    <message>
+        <source>На задний план</source>
+        <translation>Send to Back</translation>
+    </message>
 </context>
 </TS>
