@@ -223,6 +223,9 @@ const QImage& TBitmap::transparentImage() const
       if ((row[x] & 0x00FFFFFF) == key)
         row[x] = 0;
   }
+  // Premultiplied once here: the raster engine blends this format directly, where it would
+  // convert a plain ARGB32 source at every draw (the same pixels either way).
+  masked_.convertTo(QImage::Format_ARGB32_Premultiplied);
   maskedKey_ = image_.cacheKey();
   maskedColor_ = color;
   return masked_;
