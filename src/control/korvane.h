@@ -1024,6 +1024,10 @@ class TKorvane : public TMyImage {
   void menuDeletePixel();
   void menuInsertPixel();
   void menuLock(TMenuItem* Item);
+  // The edit buffer (korvane_edit.cpp).
+  //! SetTekObjectWidth/Height: the buffered object scaled by (KX, KY) as one undo step.
+  void scaleTekObject(Single KX, Single KY);
+  // Snapping (korvane_instruments.cpp) and loading (korvane_file.cpp).
   //! The square the snap marker covers, in client pixels.
   [[nodiscard]] TRect snapMarkerRect() const;
   void paintSnapMarker();

@@ -169,30 +169,24 @@ void TKorvane::SetTekObjectWidth(Single Value)
 {
   const Single now = GetTekObjectWidth();
   // An object of no width has no size to scale from (the factor would divide by zero).
-  if (!d->edit.TekObjectActive || now == 0)
-    return;
-  d->undo.arm();
-  AddObjectUndo(d->edit.NomerEdit, uModify);
-  TRect before;
-  GetTekObjectRect(d->edit.TekObject, before);
-  korvane::SetSizeObject(d->edit.TekObject, d->edit.TekObject, Value / now, 1);
-  PostObject();
-  TRect after;
-  GetTekObjectRect(d->edit.TekObject, after);
-  RisovanRect({before, after});
-  PaintRectangle({before, after});
+  if (d->edit.TekObjectActive && now != 0)
+    scaleTekObject(Value / now, 1);
 }
 
 void TKorvane::SetTekObjectHeight(Single Value)
 {
   const Single now = GetTekObjectHeight();
-  if (!d->edit.TekObjectActive || now == 0)
-    return;
+  if (d->edit.TekObjectActive && now != 0)
+    scaleTekObject(1, Value / now);
+}
+
+void TKorvane::scaleTekObject(Single KX, Single KY)
+{
   d->undo.arm();
   AddObjectUndo(d->edit.NomerEdit, uModify);
   TRect before;
   GetTekObjectRect(d->edit.TekObject, before);
-  korvane::SetSizeObject(d->edit.TekObject, d->edit.TekObject, 1, Value / now);
+  korvane::SetSizeObject(d->edit.TekObject, d->edit.TekObject, KX, KY);
   PostObject();
   TRect after;
   GetTekObjectRect(d->edit.TekObject, after);
