@@ -41,6 +41,7 @@
 #include <exception>
 
 #include "control/korvane.h"
+#include "edit/contextmenu.h"
 #include "i18n.h"
 #include "interop/gis.h"
 #include "interop/osmimport.h"
@@ -284,49 +285,33 @@ void MainWindow::buildEditMenu()
   map_->OnUndoAction = [undo](bool active) { undo->setEnabled(active); };
   map_->OnRedoAction = [redo](bool active) { redo->setEnabled(active); };
 
-  // Delete and Clone act on the object in the edit buffer, each as one undo step.
-  auto* remove = new QAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("Удалить"), this);
-  remove->setShortcut(QKeySequence::Delete);
-  connect(remove, &QAction::triggered, this, [this] {
-    if (!map_->TekObjectActive() || map_->NomerEdit() >= map_->GetCount())
-      return;
-    map_->SetUndoArmed(true);
-    map_->AddObjectUndo(map_->NomerEdit(), uDelete);
-    map_->DeleteObject(map_->NomerEdit(), true);
-    map_->Risovan();
-    map_->Repaint();
-  });
-
-  auto* clone = new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Дублировать"), this);
-  clone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  connect(clone, &QAction::triggered, this, [this] {
-    map_->SetUndoArmed(true);
-    map_->CloneObject();
-    map_->Risovan();
-    map_->Repaint();
-  });
-
-  // Grouping and the z-order run the map's own context-menu commands, with their undo steps
-  // and their refusals (a locked object under mpLocked, nothing stored in the buffer).
-  const auto command = [this](const char* name) {
+  // The object commands run the map's own context-menu commands, each one undo step, with
+  // their refusals (a locked object under mpLocked, nothing stored in the buffer).
+  const auto command = [this](const QString& name) {
     return [this, name] {
       QObject item;
-      item.setObjectName(QString::fromLatin1(name));
+      item.setObjectName(name);
       map_->ClickMenu(&item);
     };
   };
+  auto* remove = new QAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("Удалить"), this);
+  remove->setShortcut(QKeySequence::Delete);
+  connect(remove, &QAction::triggered, this, command(kMenuDeleteObject));
+  auto* clone = new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Дублировать"), this);
+  clone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  connect(clone, &QAction::triggered, this, command(kMenuCloneObject));
   auto* group = new QAction(QStringLiteral("Группировать"), this);
   group->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  connect(group, &QAction::triggered, this, command("Group"));
+  connect(group, &QAction::triggered, this, command(kMenuGroup));
   auto* ungroup = new QAction(QStringLiteral("Разгруппировать"), this);
   ungroup->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
-  connect(ungroup, &QAction::triggered, this, command("UnGroup"));
+  connect(ungroup, &QAction::triggered, this, command(kMenuUnGroup));
   auto* front = new QAction(QStringLiteral("На передний план"), this);
   front->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
-  connect(front, &QAction::triggered, this, command("ToFront"));
+  connect(front, &QAction::triggered, this, command(kMenuToFront));
   auto* back = new QAction(QStringLiteral("На задний план"), this);
   back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-  connect(back, &QAction::triggered, this, command("ToBack"));
+  connect(back, &QAction::triggered, this, command(kMenuToBack));
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
   edit->addAction(undo);
