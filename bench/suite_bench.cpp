@@ -848,6 +848,40 @@ int runSuite(long objects, const QString& mapPath)
       const Timing keptBase = measure([&] { plainDraw(plain, list, kept, view, map.BackgroundColor(), icons); });
       const Timing touchedBase =
           measure([&] { plainDraw(plain, list, touched, view, map.BackgroundColor(), icons); });
+      // KORVANE_SUITE_PAIRS=N also times N turns of: the rebuild on one thread, the kept
+      // loop, the rebuild in bands, the preparation alone. Taken in turns, both sides of a
+      // ratio see the same machine, so the median ratio holds on a busy one.
+      if (const int pairs = qEnvironmentVariableIntValue("KORVANE_SUITE_PAIRS"); pairs > 0) {
+        std::vector<double> oneRatio, bandRatio, prepared;
+        DrawLists mine;
+        const MapRect w = PaintPipeline::windowRect(view);
+        const Single m = PaintPipeline::margin(view);
+        for (int i = 0; i < pairs; ++i) {
+          auto t0 = Clock::now();
+          rebuild();
+          const double mapNs = nsSince(t0);
+          t0 = Clock::now();
+          plainDraw(plain, list, kept, view, map.BackgroundColor(), icons);
+          const double loopNs = nsSince(t0);
+          map.SetParallelBands(true);
+          map.SetBandThreads(bandThreads());
+          t0 = Clock::now();
+          rebuild();
+          const double bandNs = nsSince(t0);
+          map.SetParallelBands(false);
+          t0 = Clock::now();
+          map.Prepare(mine, false, w.X1 - m, w.Y1 - m, w.X2 + m, w.Y2 + m, true);
+          prepared.push_back(nsSince(t0));
+          oneRatio.push_back(mapNs / loopNs);
+          bandRatio.push_back(bandNs / loopNs);
+        }
+        const auto median = [](std::vector<double>& v) {
+          std::sort(v.begin(), v.end());
+          return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+        };
+        std::printf("PAIRS %s %ld: one thread / loop %.3f, bands / loop %.3f, preparation %.2f ms (%d turns)\n", key,
+                    objects, median(oneRatio), median(bandRatio), median(prepared) * 1e-6, pairs);
+      }
       // KORVANE_SUITE_DUMP=DIR keeps the map's picture and the kept loop's beside it, to
       // see that the loop draws what the map draws.
       if (const QString dump = qEnvironmentVariable("KORVANE_SUITE_DUMP"); !dump.isEmpty()) {

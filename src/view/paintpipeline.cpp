@@ -22,6 +22,34 @@ PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, Pi
 
 // ---- preparation ----------------------------------------------------------------------------
 
+namespace {
+
+// The records a whole-map view asks for lie far apart in a list of a million; each costs a
+// trip to memory. Asking for them this many steps ahead lets those trips overlap.
+constexpr std::size_t kPrefetchAhead = 16;
+
+//! Starts loading the record at position i (both of its cache lines), when it exists.
+void prefetchRecord(const TQelMapList& objects, Integer i)
+{
+  if (i < 0 || i >= objects.Count())
+    return;
+  const char* p = reinterpret_cast<const char*>(&objects[i]);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
+}
+
+//! Starts loading the detail block of the record at position i (already loaded or on
+//! its way), when it has one.
+void prefetchDetail(const TQelMapList& objects, Integer i)
+{
+  if (i < 0 || i >= objects.Count())
+    return;
+  if (const DetailBlock* b = objects[i].Detail.get())
+    __builtin_prefetch(b);
+}
+
+}  // namespace
+
 void PaintPipeline::place(DrawLists& Lists, Integer Index)
 {
   // A plane outside -32 ... 32 (a file may hold any number) is drawn on the nearest one
@@ -113,6 +141,8 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         const std::size_t from = std::min(candidates_.size(), std::size_t(part) * per);
         const std::size_t to = std::min(candidates_.size(), from + per);
         for (std::size_t k = from; k < to; ++k) {
+          if (k + kPrefetchAhead < to)
+            prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
           const Integer i = candidates_[k];
           if (i < 0 || i >= count || !TestObject(View, objects_, i))
             continue;
@@ -131,8 +161,12 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         }
       return;
     }
-    for (const Integer i : candidates_)
-      candidate(i);
+    const std::size_t n = candidates_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kPrefetchAhead < n)
+        prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+      candidate(candidates_[k]);
+    }
   } else if (index_.Active()) {
     index_.GetObjects(X1, Y1, X2, Y2);
     candidates_.assign(index_.Result().begin(), index_.Result().end());
@@ -185,10 +219,20 @@ void PaintPipeline::FillBackground(TCanvas& Canvas, const TRect& R, const Pictur
 void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter,
                                const PaintSettings& Paint)
 {
-  for (const DrawList& list : Lists)
-    for (const Integer i : list)
+  for (const DrawList& list : Lists) {
+    // The record some steps ahead, and the detail block of one half as far, which is read
+    // from that record once it has come.
+    const std::size_t n = list.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kPrefetchAhead < n)
+        prefetchRecord(objects_, list[k + kPrefetchAhead]);
+      if (k + kPrefetchAhead / 2 < n)
+        prefetchDetail(objects_, list[k + kPrefetchAhead / 2]);
+      const Integer i = list[k];
       if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
         Painter.PaintObject(objects_[i], Canvas, View, Paint);
+    }
+  }
 }
 
 void PaintPipeline::rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,
