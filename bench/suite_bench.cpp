@@ -879,8 +879,12 @@ int runSuite(long objects, const QString& mapPath)
           std::sort(v.begin(), v.end());
           return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
         };
-        std::printf("PAIRS %s %ld: one thread / loop %.3f, bands / loop %.3f, preparation %.2f ms (%d turns)\n", key,
-                    objects, median(oneRatio), median(bandRatio), median(prepared) * 1e-6, pairs);
+        std::vector<Integer> candidates;
+        map.MapIndex().Candidates(w.X1 - m, w.Y1 - m, w.X2 + m, w.Y2 + m, candidates, double(view.scaleKoef()),
+                                  double(map.Options().ObjectView()));
+        std::printf("PAIRS %s %ld: one thread / loop %.3f, bands / loop %.3f, preparation %.2f ms of %zu candidates "
+                    "(%d turns)\n",
+                    key, objects, median(oneRatio), median(bandRatio), median(prepared) * 1e-6, candidates.size(), pairs);
       }
       // KORVANE_SUITE_DUMP=DIR keeps the map's picture and the kept loop's beside it, to
       // see that the loop draws what the map draws.

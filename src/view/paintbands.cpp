@@ -233,8 +233,8 @@ bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackgro
 
 const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NamePic) const
 {
-  const auto it = icons_.find(std::pair(NameLib, NamePic));
-  return it != icons_.end() ? &it->second : nullptr;
+  const auto it = iconIndex_.find(IconName(NameLib, NamePic));
+  return it != iconIndex_.end() ? it->second : nullptr;
 }
 
 void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth)
@@ -258,13 +258,25 @@ void PaintBands::fetchIcon(const IconName& Name, PaintHost& Host)
   if (icons_.find(Name) != icons_.end())
     return;
   const std::pair<AnsiString, AnsiString> key(AnsiString(Name.first), AnsiString(Name.second));
-  TBitmap& copy = icons_.emplace(key, TBitmap()).first->second;
+  const auto it = icons_.emplace(key, TBitmap()).first;
+  TBitmap& copy = it->second;
+  // Found by a hash of the names later: views of the kept names (map nodes stay put).
+  iconIndex_.emplace(IconName(it->first.first, it->first.second), &copy);
   copy.Assign(Host.GetIcon(key.first, key.second));
   // What drawing reads later is made now, on this thread: the bands only read it.
   if (copy.Transparent())
     (void)copy.transparentImage();
   else
     (void)copy.image();
+}
+
+PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View)
+{
+  // The picture centred on the note's point, at its pixel size times the device factor.
+  const double h = Picture != nullptr ? double(Picture->Height()) * double(View.paintKoef()) : 0;
+  Single x = Note.X, y = Note.Y;
+  View.toDevice(x, y);
+  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2)))};
 }
 
 PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
@@ -345,10 +357,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
     }
     case okZametka: {
       const NoteView note = DetailNoteView(Obj);
-      const TBitmap* picture = icon(note.NameLib, note.NamePic);
-      const double h = picture != nullptr ? double(picture->Height()) * double(View.paintKoef()) : 0;
-      point(note.X, note.Y, h / 2 + 2);
-      return r;  // a note has no house number
+      return noteRows(note, icon(note.NameLib, note.NamePic), View);  // a note has no house number
     }
     default:
       break;
@@ -420,6 +429,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     }
   });
   // The pictures, fetched from the host on this thread, each name once.
+  iconIndex_.clear();
   icons_.clear();
   for (int c = 0; c < chunks; ++c)
     for (const IconName& name : names_[std::size_t(c)])
@@ -431,12 +441,12 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
       const TQELMapObjectMem& o = objects_[order_[k]];
-      if (o.Tag != okZametka && o.Tag != okGroup)
-        continue;
-      rows_[k] = rowsOf(o, View, Settings, ppi, 0);
-      if (o.Tag == okZametka) {
+      if (o.Tag == okGroup) {
+        rows_[k] = rowsOf(o, View, Settings, ppi, 0);
+      } else if (o.Tag == okZametka) {
         const NoteView note = DetailNoteView(o);
         pictures_[k] = icon(note.NameLib, note.NamePic);
+        rows_[k] = noteRows(note, pictures_[k], View);
       }
     }
   });

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -166,6 +167,7 @@ class PaintBands {
   void prefetchAhead(std::size_t k, std::size_t end) const;
   [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
                             int Ppi, int Depth) const;
+  [[nodiscard]] static Rows noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View);
   [[nodiscard]] const TBitmap* icon(std::string_view NameLib, std::string_view NamePic) const;
 
   const TQelMapList& objects_;
@@ -175,6 +177,8 @@ class PaintBands {
   std::vector<Rows> rows_;      //!< the rows each of them may touch
   //! Copies of the note pictures of this drawing, made on the calling thread.
   std::map<std::pair<AnsiString, AnsiString>, TBitmap, KeyLess> icons_;
+  //! The same pictures by a hash of their names (views of icons_'s keys).
+  std::unordered_map<IconName, const TBitmap*, IconNameHash> iconIndex_;
   std::vector<NameSet> names_;             //!< the icon names each part of the list met
   std::vector<const TBitmap*> pictures_;  //!< the picture of each listed top-level note
   int lastBands_ = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "geometry/geometry.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
 #include "platform/bitmap.h"
@@ -47,6 +48,49 @@ void prefetchDetail(const TQelMapList& objects, Integer i)
   if (const DetailBlock* b = objects[i].Detail.get())
     __builtin_prefetch(b);
 }
+
+//! What decides a candidate while the filter is off: TestObject's test of the box against
+//! RectView and the size rule with LargerThanPixels's arithmetic, with the view's numbers
+//! read once for the whole preparation.
+class Sieve {
+ public:
+  Sieve(const MapView& View, const PrepareSettings& Settings)
+      : r_(View.rectView()), k_(View.scaleKoef()), limit_(Settings.ObjectView),
+        notesAlways_(View.scale() >= Settings.MinZametka)
+  {
+  }
+
+  [[nodiscard]] bool keeps(const TQELMapObjectMem& o) const
+  {
+    // Either diagonal of the box not wholly beyond one side of RectView ...
+    if ((code(o.X, o.Y) & code(o.X2, o.Y2)) != 0 && (code(o.X1, o.Y1) & code(o.X3, o.Y3)) != 0)
+      return false;
+    // ... and large enough, which a note is at any size from MinZametka on.
+    if (o.Tag == okZametka && notesAlways_)
+      return true;
+    return std::fabs(double(o.X) - o.X2) * k_ > limit_ || std::fabs(double(o.Y) - o.Y2) * k_ > limit_;
+  }
+
+ private:
+  [[nodiscard]] Integer code(Single X, Single Y) const
+  {
+    Integer c = 0;
+    if (X < r_.X1)
+      c |= ocLeft;
+    else if (X > r_.X2)
+      c |= ocRight;
+    if (Y < r_.Y1)
+      c |= ocAbove;
+    else if (Y > r_.Y2)
+      c |= ocBelow;
+    return c;
+  }
+
+  MapRect r_;
+  double k_;
+  double limit_;
+  bool notesAlways_;
+};
 
 }  // namespace
 
@@ -134,6 +178,7 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         parts_.resize(std::size_t(parts));
       const std::size_t per = (candidates_.size() + std::size_t(parts) - 1) / std::size_t(parts);
       const Integer count = objects_.Count();
+      const Sieve sieve(View, Settings);
       parallel_(parts, [&](int part) {
         DrawLists& own = parts_[std::size_t(part)];
         for (DrawList& list : own)
@@ -144,10 +189,10 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
           if (k + kPrefetchAhead < to)
             prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
           const Integer i = candidates_[k];
-          if (i < 0 || i >= count || !TestObject(View, objects_, i))
+          if (i < 0 || i >= count)
             continue;
           const TQELMapObjectMem& o = objects_[i];
-          if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(View, o, limit))
+          if (!sieve.keeps(o))
             continue;
           const Integer plane = std::clamp(o.Ploskost, -kPlaneOffset, kPlaneOffset);
           own[std::size_t(plane + kPlaneOffset)].push_back(i);
@@ -162,6 +207,19 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
       return;
     }
     const std::size_t n = candidates_.size();
+    if (!host_.Filter()) {
+      // Nothing outside the library is asked while the filter is off, so it stays off.
+      const Sieve sieve(View, Settings);
+      const Integer count = objects_.Count();
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k + kPrefetchAhead < n)
+          prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+        const Integer i = candidates_[k];
+        if (i >= 0 && i < count && sieve.keeps(objects_[i]))
+          place(Lists, i);
+      }
+      return;
+    }
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kPrefetchAhead < n)
         prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
