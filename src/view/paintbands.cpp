@@ -156,6 +156,8 @@ struct PaintBands::Band {
   explicit Band(const PaintBands& bands) : host(bands), painter(host) {}
   IconHost host;
   ObjectPainter painter;
+  std::vector<std::size_t> steps;  //!< the drawing steps reaching the band, in order
+  std::vector<Integer> positions;  //!< their list positions
   //! The picture's pixels seen through this band's own image, and a canvas on it; kept
   //! from one drawing to the next while the picture keeps its pixels, so that the painter
   //! and its fonts are not made again each time.
@@ -185,19 +187,19 @@ struct PaintBands::Band {
 
 PaintBands::PaintBands(const TQelMapList& Objects) : objects_(Objects) {}
 
-void PaintBands::prefetchAhead(std::size_t k, std::size_t end) const
+void PaintBands::prefetchAhead(std::span<const Integer> Positions, std::size_t k) const
 {
   // The listed records lie far apart in a large list: asking for the record some steps
   // ahead, and for the detail block of one half as far, lets the trips to memory overlap.
   constexpr std::size_t kAhead = 16;
-  if (k + kAhead < end)
-    if (const Integer i = order_[k + kAhead]; i >= 0 && i < objects_.Count()) {
+  if (k + kAhead < Positions.size())
+    if (const Integer i = Positions[k + kAhead]; i >= 0 && i < objects_.Count()) {
       const char* p = reinterpret_cast<const char*>(&objects_[i]);
       __builtin_prefetch(p);
       __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
     }
-  if (k + kAhead / 2 < end)
-    if (const Integer i = order_[k + kAhead / 2]; i >= 0 && i < objects_.Count())
+  if (k + kAhead / 2 < Positions.size())
+    if (const Integer i = Positions[k + kAhead / 2]; i >= 0 && i < objects_.Count())
       if (const DetailBlock* b = objects_[i].Detail.get())
         __builtin_prefetch(b);
 }
@@ -420,7 +422,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     const std::size_t from = std::size_t(c) * per;
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
-      prefetchAhead(k, to);
+      prefetchAhead(std::span<const Integer>(order_).first(to), k);
       const TQELMapObjectMem& o = objects_[order_[k]];
       if (o.Tag == okZametka || o.Tag == okGroup)
         collectNames(o, names, 0);
@@ -485,10 +487,20 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       // The rows in the canvas's logical coordinates, as the objects' rows are.
       const int first = top + Canvas.WindowOrg().Y;
       const int last = bottom - 1 + Canvas.WindowOrg().Y;
+      // The objects reaching the band's rows first, so that their records can be asked
+      // for ahead of drawing them.
+      band.steps.clear();
+      band.positions.clear();
       for (std::size_t k = 0; k < order_.size(); ++k) {
         const Rows& r = rows_[k];
         if (r.bottom < first || r.top > last)
           continue;
+        band.steps.push_back(k);
+        band.positions.push_back(order_[k]);
+      }
+      for (std::size_t j = 0; j < band.steps.size(); ++j) {
+        prefetchAhead(band.positions, j);
+        const std::size_t k = band.steps[j];
         band.host.setNext(pictures_[k]);
         band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);
         band.host.setNext(nullptr);

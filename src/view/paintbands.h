@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -164,7 +165,8 @@ class PaintBands {
 
   void collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth);
   void fetchIcon(const IconName& Name, PaintHost& Host);
-  void prefetchAhead(std::size_t k, std::size_t end) const;
+  //! Asks for the records and detail blocks of the positions some steps after step k.
+  void prefetchAhead(std::span<const Integer> Positions, std::size_t k) const;
   [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
                             int Ppi, int Depth) const;
   [[nodiscard]] static Rows noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "geometry/geometry.h"
@@ -167,8 +168,9 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     // shapes too small to be drawn at this zoom: their sizes are as the index holds them.
     if (host_.Filter() && host_.FilteredObjectAssigned())
       index_.Candidates(X1, Y1, X2, Y2, candidates_);
-    else
+    else if (!splitCandidates(X1, Y1, X2, Y2, double(View.scaleKoef()), limit))
       index_.Candidates(X1, Y1, X2, Y2, candidates_, double(View.scaleKoef()), limit);
+    lastCandidates_ = candidates_.size();
     if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
       // With the filter off nothing but the box and the size decides, and both only read
       // the record and the view: the candidates are tested in parts, each part into plane
@@ -240,6 +242,38 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     for (Integer i = 0; i < objects_.Count(); ++i)
       candidate(i);
   }
+}
+
+bool PaintPipeline::splitCandidates(Single X1, Single Y1, Single X2, Single Y2, double Koef, double Limit)
+{
+  // Worth it only for answers as large as the last one was: the parts cost thread hand-offs.
+  if (!parallel_ || ways_ < 2 || lastCandidates_ < 2 * std::size_t(std::max<Integer>(minParallel_, 1)))
+    return false;
+  const double lo = std::min(X1, X2), hi = std::max(X1, X2);
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi) || std::isnan(Y1) || std::isnan(Y2))
+    return false;
+  // Side by side strips, closed, each edge shared by the two strips beside it: an object
+  // whose box meets the rectangle meets one of them at least, and no other does. Each
+  // answer is ascending and each object once in it; the union of them is the answer of
+  // the whole rectangle.
+  const int parts = ways_;
+  std::vector<Single> edges(std::size_t(parts) + 1);
+  for (int p = 0; p <= parts; ++p)
+    edges[std::size_t(p)] = p == parts ? Single(hi) : Single(lo + (hi - lo) * p / parts);
+  if (int(stripAnswers_.size()) < parts)
+    stripAnswers_.resize(std::size_t(parts));
+  parallel_(parts, [&](int p) {
+    index_.Candidates(edges[std::size_t(p)], Y1, edges[std::size_t(p) + 1], Y2, stripAnswers_[std::size_t(p)], Koef,
+                      Limit);
+  });
+  candidates_.assign(stripAnswers_[0].begin(), stripAnswers_[0].end());
+  for (int p = 1; p < parts; ++p) {
+    const std::vector<Integer>& part = stripAnswers_[std::size_t(p)];
+    merged_.clear();
+    std::set_union(candidates_.begin(), candidates_.end(), part.begin(), part.end(), std::back_inserter(merged_));
+    candidates_.swap(merged_);
+  }
+  return true;
 }
 
 // ---- rebuild --------------------------------------------------------------------------------

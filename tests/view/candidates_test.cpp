@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/mapindex.h"
@@ -366,6 +367,34 @@ TEST(CandidatesTest, SizeLimitsAtTheEdgesOfTheSizeClasses)
       ASSERT_EQ(paths.prepareGrid(w), all) << "scale " << scale << " limit " << objectView;
       ASSERT_EQ(paths.prepareParts(w), all) << "scale " << scale << " limit " << objectView;
     }
+}
+
+TEST(CandidatesTest, PreparationInStripsLosesNothingAtTheStripEdges)
+{
+  // A parallel preparation may ask the index in side by side strips of the rectangle. Boxes
+  // on an edge, ending or starting there, or one step of a float beside it, are in the
+  // lists just once, as on one thread.
+  const MapRect w{-1000.3f, -500, 2000.7f, 500};
+  constexpr int kWays = 3;  // as Paths sets up its parallel pipeline
+  TQelMapList list;
+  for (int p = 0; p <= kWays; ++p) {
+    const double lo = w.X1, hi = w.X2;
+    const Single e = p == kWays ? w.X2 : Single(lo + (hi - lo) * p / kWays);
+    const Single before = std::nextafter(e, -1e30f), after = std::nextafter(e, 1e30f);
+    for (const auto& [x1, x2] : {std::pair(e, e), std::pair(e - 40, e), std::pair(e, e + 40), std::pair(before, before),
+                                 std::pair(after, after), std::pair(e - 40, before), std::pair(after, e + 40)})
+      list.AddObjectMem(Box(x1, -100, x2, 100).Typ(1));
+  }
+  list.AddObjectMem(Box(w.X1 - 5000, -20, w.X2 + 5000, 20).Typ(1));  // across every strip
+  Paths paths(list);
+  const DrawLists all = paths.prepareAll(w);
+  std::size_t listed = 0;
+  for (const DrawList& l : all)
+    listed += l.size();
+  // All but the four boxes a float step beyond the rectangle's left and right sides.
+  ASSERT_EQ(listed, std::size_t(list.Count()) - 4);
+  for (int round = 0; round < 3; ++round)  // the strips are used once a large answer was seen
+    EXPECT_EQ(paths.prepareParts(w), all) << round;
 }
 
 TEST_F(SampleTownCandidates, FastPathAnswersWhatTheGridAnswers)
