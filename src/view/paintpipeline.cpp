@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 #include "geometry/geometry.h"
@@ -29,6 +30,9 @@ namespace {
 // The records a whole-map view asks for lie far apart in a list of a million; each costs a
 // trip to memory. Asking for them this many steps ahead lets those trips overlap.
 constexpr std::size_t kPrefetchAhead = 16;
+
+// Lists shorter than this always go through the index: the walk's saving is small there.
+constexpr Integer kWalkFrom = 4096;
 
 //! Starts loading the record at position i (both of its cache lines), when it exists.
 void prefetchRecord(const TQelMapList& objects, Integer i)
@@ -61,12 +65,14 @@ class Sieve {
   {
   }
 
-  [[nodiscard]] bool keeps(const TQELMapObjectMem& o) const
+  //! Either diagonal of the box not wholly beyond one side of RectView.
+  [[nodiscard]] bool meets(const TQELMapObjectMem& o) const
   {
-    // Either diagonal of the box not wholly beyond one side of RectView ...
-    if ((code(o.X, o.Y) & code(o.X2, o.Y2)) != 0 && (code(o.X1, o.Y1) & code(o.X3, o.Y3)) != 0)
-      return false;
-    // ... and large enough, which a note is at any size from MinZametka on.
+    return (code(o.X, o.Y) & code(o.X2, o.Y2)) == 0 || (code(o.X1, o.Y1) & code(o.X3, o.Y3)) == 0;
+  }
+  //! Large enough, which a note is at any size from MinZametka on.
+  [[nodiscard]] bool large(const TQELMapObjectMem& o) const
+  {
     if (o.Tag == okZametka && notesAlways_)
       return true;
     return std::fabs(double(o.X) - o.X2) * k_ > limit_ || std::fabs(double(o.Y) - o.Y2) * k_ > limit_;
@@ -166,10 +172,23 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
     // Unless a handler may change the list on the way, the index may also leave out the
     // shapes too small to be drawn at this zoom: their sizes are as the index holds them.
-    if (host_.Filter() && host_.FilteredObjectAssigned())
+    //
+    // When the last answer held most of the list (the whole map of a town zoomed out no
+    // further than the size levels prune), every object is a candidate instead: with the
+    // filter off the tests below decide alone, and the index's answer would only have
+    // left out objects they drop, so the lists are the same without the query and its sort.
+    const bool walk = !host_.Filter() && objects_.Count() >= kWalkFrom &&
+                      4 * lastCandidates_ >= 3 * std::size_t(objects_.Count());
+    if (walk) {
+      candidates_.resize(std::size_t(objects_.Count()));
+      std::iota(candidates_.begin(), candidates_.end(), Integer(0));
+    } else if (host_.Filter() && host_.FilteredObjectAssigned()) {
       index_.Candidates(X1, Y1, X2, Y2, candidates_);
-    else if (!splitCandidates(X1, Y1, X2, Y2, double(View.scaleKoef()), limit))
+    } else if (!splitCandidates(X1, Y1, X2, Y2, double(View.scaleKoef()), limit)) {
       index_.Candidates(X1, Y1, X2, Y2, candidates_, double(View.scaleKoef()), limit);
+    }
+    // A walk counts, in place of the answer's size, the objects whose box meets the
+    // rectangle (about what the index would have answered).
     lastCandidates_ = candidates_.size();
     if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
       // With the filter off nothing but the box and the size decides, and both only read
@@ -181,10 +200,12 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
       const std::size_t per = (candidates_.size() + std::size_t(parts) - 1) / std::size_t(parts);
       const Integer count = objects_.Count();
       const Sieve sieve(View, Settings);
+      partMeets_.assign(std::size_t(parts), 0);
       parallel_(parts, [&](int part) {
         DrawLists& own = parts_[std::size_t(part)];
         for (DrawList& list : own)
           list.clear();
+        std::size_t meets = 0;
         const std::size_t from = std::min(candidates_.size(), std::size_t(part) * per);
         const std::size_t to = std::min(candidates_.size(), from + per);
         for (std::size_t k = from; k < to; ++k) {
@@ -194,12 +215,18 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
           if (i < 0 || i >= count)
             continue;
           const TQELMapObjectMem& o = objects_[i];
-          if (!sieve.keeps(o))
+          if (!sieve.meets(o))
+            continue;
+          ++meets;
+          if (!sieve.large(o))
             continue;
           const Integer plane = std::clamp(o.Ploskost, -kPlaneOffset, kPlaneOffset);
           own[std::size_t(plane + kPlaneOffset)].push_back(i);
         }
+        partMeets_[std::size_t(part)] = meets;
       });
+      if (walk)
+        lastCandidates_ = std::accumulate(partMeets_.begin(), partMeets_.end(), std::size_t(0));
       for (std::size_t p = 0; p < Lists.size(); ++p)
         for (int part = 0; part < parts; ++part) {
           const DrawList& own = parts_[std::size_t(part)][p];
@@ -213,13 +240,19 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
       // Nothing outside the library is asked while the filter is off, so it stays off.
       const Sieve sieve(View, Settings);
       const Integer count = objects_.Count();
+      std::size_t meets = 0;
       for (std::size_t k = 0; k < n; ++k) {
         if (k + kPrefetchAhead < n)
           prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
         const Integer i = candidates_[k];
-        if (i >= 0 && i < count && sieve.keeps(objects_[i]))
+        if (i < 0 || i >= count || !sieve.meets(objects_[i]))
+          continue;
+        ++meets;
+        if (sieve.large(objects_[i]))
           place(Lists, i);
       }
+      if (walk)
+        lastCandidates_ = meets;
       return;
     }
     for (std::size_t k = 0; k < n; ++k) {

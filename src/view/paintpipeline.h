@@ -167,6 +167,7 @@ class PaintPipeline {
   std::vector<std::vector<Integer>> stripAnswers_;  //!< the index's answer for each strip
   std::vector<Integer> merged_;                     //!< joining the strips' answers
   std::size_t lastCandidates_ = 0;                  //!< candidates of the last preparation
+  std::vector<std::size_t> partMeets_;              //!< boxes meeting the rectangle, per part
 };
 
 //! The client rectangle an object covers together with its handles (SizeRect pixels) and a

@@ -330,6 +330,61 @@ class SampleTownCandidates : public ::testing::Test {
 
 MapFileContent* SampleTownCandidates::town_ = nullptr;
 
+TEST(CandidatesTest, WholeMapPreparedWithoutTheIndexGivesTheSameLists)
+{
+  // After an answer holding most of a large list, the fast path takes every object as a
+  // candidate; its lists must stay those of the grid, the walk of every object and the
+  // parallel parts, on the next views too, after edits, and once zoomed in again.
+  SampleTownOptions opt;
+  opt.buildings = 7000;
+  TQelMapList list = MakeSampleTown(opt).objects;
+  ASSERT_GE(list.Count(), 4096);
+  Paths paths(list);
+  const MapRect w = paths.whole();
+  const auto same = [&](const MapRect& r, const char* what) {
+    const DrawLists grid = paths.prepareGrid(r);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(paths.prepareFast(r), grid) << what << ", round " << round;
+      ASSERT_EQ(paths.prepareParts(r), grid) << what << ", round " << round;
+    }
+    ASSERT_EQ(paths.prepareAll(r), grid) << what;
+  };
+  for (const Integer objectView : {0, 3, 12})
+    for (const Integer scale : {1, 3, 5, 25}) {
+      paths.settings.ObjectView = objectView;
+      paths.view.setScale(scale);
+      same(w, "whole map");
+    }
+  // Edits through the index, then the whole map again and a street window.
+  paths.settings.ObjectView = 0;
+  paths.view.setScale(5);
+  same(w, "whole map");
+  std::mt19937 rng(99);
+  TRect cells;
+  for (int step = 0; step < 60; ++step) {
+    const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+    if (step % 3 == 0) {
+      paths.index.GetRect(p, cells);
+      paths.index.DelObject(cells, p);
+      list.DeleteObject(p);
+      paths.index.DecFrom(p);
+    } else {
+      TQELMapObjectMem o = list.Get(p);
+      const Single d = Single(rng() % 2000) - 1000;
+      o.X += d, o.X1 += d, o.X2 += d, o.X3 += d;
+      paths.index.GetRect(p, cells);
+      paths.index.DelObject(cells, p);
+      list.Put(p, o);
+      paths.index.AddObject(p);
+    }
+  }
+  same(w, "whole map after edits");
+  paths.view.setScale(150);
+  const Single cx = (w.X1 + w.X2) / 2, cy = (w.Y1 + w.Y2) / 2;
+  same({cx - 300, cy - 250, cx + 380, cy + 260}, "street window after the whole map");
+  same(w, "whole map again");
+}
+
 // Shapes of sizes on both sides of every power of two, at zooms where a power of two times the
 // zoom is exactly the size limit: the shapes the fast path may skip are only those the size
 // rule drops, so every list matches the grid's and the walk of every object.
