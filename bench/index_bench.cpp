@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/mapindex.h"
 #include "model/maplist.h"
@@ -49,6 +50,7 @@ const TQelMapList& bigMap()
 struct EditedMap {
   std::unique_ptr<TQelMapList> list;
   std::unique_ptr<TQelMapIndex> index;
+  bool edited = false;
   explicit EditedMap(int n) : list(makeMap(n)), index(std::make_unique<TQelMapIndex>(*list))
   {
     index->SetActive(true);
@@ -176,6 +178,36 @@ void BM_IndexPost(benchmark::State& state)
   }
 }
 BENCHMARK(BM_IndexPost)->ArgsProduct({{100'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The tree's window query on a map as built (arg 1 = 0), and after a fifth of its objects
+// were moved by up to 2,000 units and posted one by one (arg 1 = 1): what the single
+// insertions leave behind, against the bulk-built tree.
+void BM_IndexCandidatesAfterPosts(benchmark::State& state)
+{
+  const int n = int(state.range(0));
+  EditedMap& m = editedMap(n, 10 + int(state.range(1)));
+  if (state.range(1) == 1 && m.list->Count() == n && !m.edited) {
+    std::uint32_t s = 777;
+    for (int i = 0; i < n / 5; ++i) {
+      s = s * 1664525u + 1013904223u;
+      const Single dx = Single(int(s >> 8) % 4001 - 2000);
+      s = s * 1664525u + 1013904223u;
+      m.post(Integer(s % std::uint32_t(n)), dx, Single(int(s >> 8) % 4001 - 2000));
+    }
+    m.edited = true;
+  }
+  std::vector<Integer> out;
+  int i = 0;
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    const Single x = windowX(i), y = windowY(i);
+    ++i;
+    m.index->Candidates(x, y, x + kW, y + kH, out);
+    found += std::int64_t(out.size());
+  }
+  state.counters["candidates"] = benchmark::Counter(double(found) / double(i));
+}
+BENCHMARK(BM_IndexCandidatesAfterPosts)->ArgsProduct({{100'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Sending an object to the back and returning it, under the calling protocol, list included:
 // two removals and two insertions in the middle.

@@ -32,7 +32,10 @@ namespace bgi = boost::geometry::index;
 using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using BValue = std::pair<BBox, std::uint32_t>;  // box and slot
-using BTree = bgi::rtree<BValue, bgi::rstar<16, 4>>;
+// Bulk loading packs the same tree whatever the insertion rule; single insertions (posts)
+// take the quadratic rule, which is cheaper than R* and, for the few objects an editing
+// session moves, gives queries as fast.
+using BTree = bgi::rtree<BValue, bgi::quadratic<16, 4>>;
 
 constexpr Integer kFreeSlot = std::numeric_limits<Integer>::min();
 constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
