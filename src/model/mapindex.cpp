@@ -111,7 +111,8 @@ double sizeOf(const TQELMapObjectMem& o)
 // notes. A tree value names a slot, a handle that never changes while the object is in:
 // `pos` maps a slot to its list position, `slotOf` a position to its slots. A shift of the
 // positions (an insertion or a removal in the middle of the list) moves both tables in one
-// pass each (a memmove for `slotOf`), and no tree value ever moves.
+// pass each (a memmove for `slotOf`), and no tree value ever moves. As built, and as long
+// as posts and appends keep it so, slot s holds position s: `slotOf` is then not kept.
 //
 // A note is hit by its icon around its point, not by its box, so the notes' tree holds the
 // bounds of box and point together: a search near the point and a search over the box both
@@ -140,11 +141,15 @@ struct TQelMapIndex::Fast {
   std::array<BTree, kLevels> large;
   std::vector<std::uint8_t> levels;  //!< slot -> how many of `large` hold it (shapes only)
   std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
+  //! Every used slot s holds position s, and `slotOf` is empty: a position's only slot is
+  //! its own. Cleared (and `slotOf` filled) by the first shift, renumbering or slot that
+  //! holds another position.
+  bool identity = true;
   //! position -> its first slot (kNoSlot when it has none), for positions 0 .. size - 1.
   std::vector<std::uint32_t> slotOf;
-  //! slot -> the next slot of the same position, kNoSlot at the end. A position has one slot
-  //! unless it was entered again without leaving (or two positions were renumbered into one).
-  std::vector<std::uint32_t> nextSlot;
+  //! slot -> the next slot of the same position, for the few that have one: a position has
+  //! one slot unless it was entered again without leaving, or two were renumbered into one.
+  std::unordered_map<std::uint32_t, std::uint32_t> nextSlot;
   //! The first slots of positions beyond `slotOf` (negative ones, as a swap through a free
   //! position leaves for a moment, or positions shifted past the table's end), each key once.
   std::vector<std::pair<Integer, std::uint32_t>> stray;
@@ -168,8 +173,9 @@ struct TQelMapIndex::Fast {
       t.clear();
     std::vector<std::uint8_t>().swap(levels);
     std::vector<Integer>().swap(pos);
+    identity = true;
     std::vector<std::uint32_t>().swap(slotOf);
-    std::vector<std::uint32_t>().swap(nextSlot);
+    std::unordered_map<std::uint32_t, std::uint32_t>().swap(nextSlot);
     std::vector<std::pair<Integer, std::uint32_t>>().swap(stray);
     std::vector<BBox>().swap(box);
     std::unordered_map<std::uint32_t, BPoint>().swap(anchor);
@@ -182,6 +188,13 @@ struct TQelMapIndex::Fast {
       ++noteNamesRevision;
     }
   }
+  [[nodiscard]] std::uint32_t nextOf(std::uint32_t s) const
+  {
+    if (nextSlot.empty())
+      return kNoSlot;
+    const auto it = nextSlot.find(s);
+    return it == nextSlot.end() ? kNoSlot : it->second;
+  }
   //! Chain b joined after chain a (either may be empty); answers the joined chain's head.
   std::uint32_t join(std::uint32_t a, std::uint32_t b)
   {
@@ -189,16 +202,30 @@ struct TQelMapIndex::Fast {
       return b;
     if (b != kNoSlot) {
       std::uint32_t s = a;
-      while (nextSlot[s] != kNoSlot)
-        s = nextSlot[s];
+      for (std::uint32_t t = nextOf(s); t != kNoSlot; t = nextOf(s))
+        s = t;
       nextSlot[s] = b;
     }
     return a;
+  }
+  //! Leaves the identity shortcut: fills `slotOf` from the slots that hold their own
+  //! position (all used ones, but for a slot being given another position just now).
+  void keepTable()
+  {
+    if (!identity)
+      return;
+    identity = false;
+    slotOf.assign(pos.size(), kNoSlot);
+    for (std::size_t s = 0; s < pos.size(); ++s)
+      if (pos[s] == Integer(s))
+        slotOf[s] = std::uint32_t(s);
   }
   [[nodiscard]] bool inTable(Integer p) const { return p >= 0 && std::size_t(p) < slotOf.size(); }
   //! Detaches and answers the slots of position p (kNoSlot when it has none).
   std::uint32_t take(Integer p)
   {
+    if (identity)
+      return p >= 0 && std::size_t(p) < pos.size() && pos[std::size_t(p)] == p ? std::uint32_t(p) : kNoSlot;
     if (inTable(p))
       return std::exchange(slotOf[std::size_t(p)], kNoSlot);
     for (auto it = stray.begin(); it != stray.end(); ++it)
@@ -214,6 +241,9 @@ struct TQelMapIndex::Fast {
   {
     if (chain == kNoSlot)
       return;
+    if (identity && chain == std::uint32_t(p))
+      return;  // its own slot: nothing to keep
+    keepTable();
     if (inTable(p)) {
       slotOf[std::size_t(p)] = join(chain, slotOf[std::size_t(p)]);
       return;
@@ -249,6 +279,7 @@ struct TQelMapIndex::Fast {
   //! and the position table in another; positions N - 1 and N meet when Step is -1.
   void shift(Integer N, int Step)
   {
+    keepTable();
     for (Integer& p : pos)
       p += Integer(p >= N && p != kFreeSlot) * Step;
     for (Integer& p : unplaced)
@@ -280,8 +311,9 @@ struct TQelMapIndex::Fast {
         p = New;
     if (Old == New)
       return;
+    keepTable();
     const std::uint32_t chain = take(Old);
-    for (std::uint32_t s = chain; s != kNoSlot; s = nextSlot[s])
+    for (std::uint32_t s = chain; s != kNoSlot; s = nextOf(s))
       pos[s] = New;
     attach(New, chain);
   }
@@ -657,8 +689,6 @@ void TQelMapIndex::fastBuild()
   f.box.resize(std::size_t(n));
   f.note.resize(std::size_t(n), 0);
   f.levels.resize(std::size_t(n), 0);
-  f.slotOf.resize(std::size_t(n), kNoSlot);
-  f.nextSlot.resize(std::size_t(n), kNoSlot);
   std::vector<BValue> shapes, notes;
   std::array<std::vector<BValue>, Fast::kLevels> large;
   shapes.reserve(std::size_t(n));
@@ -676,7 +706,6 @@ void TQelMapIndex::fastBuild()
       continue;
     }
     f.pos[slot] = p;
-    f.slotOf[slot] = slot;
     f.note[slot] = o.Tag == okZametka;
     if (f.note[slot])
       notes.emplace_back(f.placeNote(slot, o), slot);
@@ -719,13 +748,14 @@ void TQelMapIndex::fastAdd(Integer Index)
     f.box.emplace_back();
     f.note.push_back(0);
     f.levels.push_back(0);
-    f.nextSlot.push_back(kNoSlot);
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
   f.pos[slot] = Index;
-  f.cover(Index);
-  f.nextSlot[slot] = kNoSlot;
+  if (!(f.identity && slot == std::uint32_t(Index))) {
+    f.keepTable();
+    f.cover(Index);
+  }
   f.attach(Index, slot);
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
@@ -753,7 +783,9 @@ void TQelMapIndex::fastDel(Integer Index)
     f.freeSlots.push_back(std::uint32_t(s));
   };
   for (std::uint32_t s = f.take(Index); s != kNoSlot;) {
-    const std::uint32_t next = std::exchange(f.nextSlot[s], kNoSlot);
+    const std::uint32_t next = f.nextOf(s);
+    if (next != kNoSlot)
+      f.nextSlot.erase(s);
     release(s);
     s = next;
   }

@@ -652,6 +652,74 @@ TEST_F(QelMapIndexEditTest, GroupingUngroupingAndUndoKeepTheInvariant)
   ASSERT_NO_FATAL_FAILURE(edit(300, 9, 10));
 }
 
+// A slot freed without a shift (an object without a box when built, or posted with its box
+// emptied) is taken again by the next object entered, at another position: removing the
+// first position later must not take the other's entry with it.
+TEST_F(QelMapIndexTest, SlotsTakenAgainKeepTheirPositions)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Op {
+    enum { Append, Post, Again, Remove } what;
+    Integer at;  // Post, Again, Remove
+    Single x;    // the new box's left edge (Append, Post); NaN: a box with a NaN corner
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Single> start;  // boxes of the list as built
+    std::vector<Op> ops;
+  };
+  const Scenario scenarios[] = {
+      {"append after a shapeless object, then post it",
+       {0, nan, 1000},
+       {{Op::Append, 0, 2000}, {Op::Post, 1, 3000}, {Op::Post, 3, 4000}, {Op::Remove, 1, 0}}},
+      {"a post empties a box, an append takes its slot",
+       {0, 1000, 2000},
+       {{Op::Post, 1, nan}, {Op::Append, 0, 3000}, {Op::Post, 1, 4000}, {Op::Post, 3, 5000}, {Op::Remove, 1, 0}}},
+      {"entered twice, then posted and removed",
+       {0, 1000, 2000},
+       {{Op::Again, 2, 0}, {Op::Post, 2, 6000}, {Op::Append, 0, 7000}, {Op::Remove, 0, 0}, {Op::Post, 2, 8000}}},
+  };
+  for (const Scenario& sc : scenarios) {
+    list.Clear();
+    index.SetActive(false);
+    for (const Single x : sc.start)
+      add(x, 0, x + 10, 10);
+    index.SetActive(true);
+    TRect r;
+    for (std::size_t i = 0; i < sc.ops.size(); ++i) {
+      const Op& op = sc.ops[i];
+      switch (op.what) {
+        case Op::Append:
+          index.AddObject(add(op.x, 0, op.x + 10, 10));
+          break;
+        case Op::Post:
+          index.GetRect(op.at, r);
+          index.DelObject(r, op.at);
+          setBox(list.ref(op.at), op.x, 0, op.x + 10, 10);
+          index.AddObject(op.at);
+          break;
+        case Op::Again:
+          index.AddObject(op.at);
+          break;
+        case Op::Remove:
+          index.GetRect(op.at, r);
+          index.DelObject(r, op.at);
+          index.DecFrom(op.at);
+          list.DeleteObject(op.at);
+          break;
+      }
+      ASSERT_TRUE(IndexMatchesList(index, list)) << sc.name << ", step " << i;
+      ASSERT_TRUE(FastPathsMatchTheGrid(index, list, -1e6f, -1e6f, 1e6f, 1e6f, 0)) << sc.name << ", step " << i;
+      for (Integer p = 0; p < list.Count(); ++p) {
+        const TQELMapObjectMem& o = list[p];
+        if (!std::isnan(o.X)) {
+          ASSERT_TRUE(FastPathsMatchTheGrid(index, list, o.X, o.Y, o.X2, o.Y2, 0)) << sc.name << ", step " << i;
+        }
+      }
+    }
+  }
+}
+
 // Shifts and renumberings of every kind, also of positions the list does not have (a
 // swap's free position -1, shifts from 0 or below and from the end or beyond), positions
 // entered twice and two positions renumbered into one: the tree answers what a plain list
