@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -84,6 +85,9 @@ struct PaintState {
   bool enabled = true;     //!< PaintEnabled: DisablePaint stops every rebuild
   bool inRisovan = false;  //!< InRisovan: a whole or rectangle rebuild is running
   bool inPaint = false;    //!< InPaint: a window paint is running
+  //! While a rectangle of the window is repainted: that rectangle. Overlays that are drawn
+  //! the same at every paint (the guide lines) redraw only there.
+  std::optional<TRect> overlayArea;
 };
 
 }  // namespace korvane

@@ -65,8 +65,9 @@ void TKorvane::Napravl()
   if (!d->options.mpGuideLines())
     return;
   const GuideStyle style{d->guides.color, d->guides.stepX, d->guides.stepY, d->options.FontSystem()};
+  const TRect* area = d->paint.overlayArea ? &*d->paint.overlayArea : nullptr;
   PaintGuideLines(GetEkranCanvas(), ClientWidth(), ClientHeight(), style, d->view.scale(), d->view.xWind(),
-                  d->view.yWind());
+                  d->view.yWind(), area);
 }
 
 void TKorvane::PaintSelectLinza()

@@ -193,7 +193,9 @@ void TKorvane::PaintRectangle(const TRect& R)
   const ScopedFlag guard(p.inPaint);
   eraseLensFrame();
   PaintRectEkran(R);
+  p.overlayArea = R;
   paintOverlays();
+  p.overlayArea.reset();
 }
 
 void TKorvane::PaintRectangle(std::span<const TRect> Rects)

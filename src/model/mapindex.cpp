@@ -32,9 +32,13 @@ namespace bgi = boost::geometry::index;
 using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using BValue = std::pair<BBox, std::uint32_t>;  // box and slot
-using BTree = bgi::rtree<BValue, bgi::rstar<16, 4>>;
+// Bulk loading packs the same tree whatever the insertion rule; single insertions (posts)
+// take the quadratic rule, which is cheaper than R* and, for the few objects an editing
+// session moves, gives queries as fast.
+using BTree = bgi::rtree<BValue, bgi::quadratic<16, 4>>;
 
 constexpr Integer kFreeSlot = std::numeric_limits<Integer>::min();
+constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 
 // Infinities pinned to the float range, so that the tree's centre and area arithmetic
 // never meets inf - inf; comparisons against finite values stay the same.
@@ -104,8 +108,11 @@ double sizeOf(const TQELMapObjectMem& o)
 }  // namespace
 
 // The R-trees: one over the boxes of every entered object but the notes, one over the
-// notes. A tree value names a slot; the slot holds the position, which the position
-// shifts change in place, so no tree value ever moves.
+// notes. A tree value names a slot, a handle that never changes while the object is in:
+// `pos` maps a slot to its list position, `slotOf` a position to its slots. A shift of the
+// positions (an insertion or a removal in the middle of the list) moves both tables in one
+// pass each (a memmove for `slotOf`), and no tree value ever moves. As built, and as long
+// as posts and appends keep it so, slot s holds position s: `slotOf` is then not kept.
 //
 // A note is hit by its icon around its point, not by its box, so the notes' tree holds the
 // bounds of box and point together: a search near the point and a search over the box both
@@ -134,6 +141,18 @@ struct TQelMapIndex::Fast {
   std::array<BTree, kLevels> large;
   std::vector<std::uint8_t> levels;  //!< slot -> how many of `large` hold it (shapes only)
   std::vector<Integer> pos;        //!< slot -> list position, kFreeSlot when unused
+  //! Every used slot s holds position s, and `slotOf` is empty: a position's only slot is
+  //! its own. Cleared (and `slotOf` filled) by the first shift, renumbering or slot that
+  //! holds another position.
+  bool identity = true;
+  //! position -> its first slot (kNoSlot when it has none), for positions 0 .. size - 1.
+  std::vector<std::uint32_t> slotOf;
+  //! slot -> the next slot of the same position, for the few that have one: a position has
+  //! one slot unless it was entered again without leaving, or two were renumbered into one.
+  std::unordered_map<std::uint32_t, std::uint32_t> nextSlot;
+  //! The first slots of positions beyond `slotOf` (negative ones, as a swap through a free
+  //! position leaves for a moment, or positions shifted past the table's end), each key once.
+  std::vector<std::pair<Integer, std::uint32_t>> stray;
   std::vector<BBox> box;           //!< slot -> its box
   //! slot -> a note's point (NaN when it has none); notes only, a few in a hundred objects.
   std::unordered_map<std::uint32_t, BPoint> anchor;
@@ -154,35 +173,149 @@ struct TQelMapIndex::Fast {
       t.clear();
     std::vector<std::uint8_t>().swap(levels);
     std::vector<Integer>().swap(pos);
+    identity = true;
+    std::vector<std::uint32_t>().swap(slotOf);
+    std::unordered_map<std::uint32_t, std::uint32_t>().swap(nextSlot);
+    std::vector<std::pair<Integer, std::uint32_t>>().swap(stray);
     std::vector<BBox>().swap(box);
     std::unordered_map<std::uint32_t, BPoint>().swap(anchor);
     std::vector<std::uint8_t>().swap(note);
     std::vector<std::uint32_t>().swap(freeSlots);
     std::vector<Integer>().swap(unplaced);
-    identity = true;
     if (!noteNames.empty()) {
       noteNames.clear();
       noteNameList.clear();
       ++noteNamesRevision;
     }
   }
-  //! Every used slot s holds position s (as the bulk build leaves them, and as posts and
-  //! appends keep them): then a position has at most one slot, its own, and removal needs
-  //! no search. Cleared by the first slot that holds another position.
-  bool identity = true;
-
-  template <class F>
-  void forEachPosition(F&& f)
+  [[nodiscard]] std::uint32_t nextOf(std::uint32_t s) const
   {
-    for (Integer& p : pos)
-      if (p != kFreeSlot) {
-        const Integer was = p;
-        f(p);
-        if (p != was)
-          identity = false;
+    if (nextSlot.empty())
+      return kNoSlot;
+    const auto it = nextSlot.find(s);
+    return it == nextSlot.end() ? kNoSlot : it->second;
+  }
+  //! Chain b joined after chain a (either may be empty); answers the joined chain's head.
+  std::uint32_t join(std::uint32_t a, std::uint32_t b)
+  {
+    if (a == kNoSlot)
+      return b;
+    if (b != kNoSlot) {
+      std::uint32_t s = a;
+      for (std::uint32_t t = nextOf(s); t != kNoSlot; t = nextOf(s))
+        s = t;
+      nextSlot[s] = b;
+    }
+    return a;
+  }
+  //! Leaves the identity shortcut: fills `slotOf` from the slots that hold their own
+  //! position (all used ones, but for a slot being given another position just now).
+  void keepTable()
+  {
+    if (!identity)
+      return;
+    identity = false;
+    slotOf.assign(pos.size(), kNoSlot);
+    for (std::size_t s = 0; s < pos.size(); ++s)
+      if (pos[s] == Integer(s))
+        slotOf[s] = std::uint32_t(s);
+  }
+  [[nodiscard]] bool inTable(Integer p) const { return p >= 0 && std::size_t(p) < slotOf.size(); }
+  //! Detaches and answers the slots of position p (kNoSlot when it has none).
+  std::uint32_t take(Integer p)
+  {
+    if (identity)
+      return p >= 0 && std::size_t(p) < pos.size() && pos[std::size_t(p)] == p ? std::uint32_t(p) : kNoSlot;
+    if (inTable(p))
+      return std::exchange(slotOf[std::size_t(p)], kNoSlot);
+    for (auto it = stray.begin(); it != stray.end(); ++it)
+      if (it->first == p) {
+        const std::uint32_t head = it->second;
+        stray.erase(it);
+        return head;
       }
+    return kNoSlot;
+  }
+  //! Joins a chain of slots (which already hold p in `pos`) to the slots of position p.
+  void attach(Integer p, std::uint32_t chain)
+  {
+    if (chain == kNoSlot)
+      return;
+    if (identity && chain == std::uint32_t(p))
+      return;  // its own slot: nothing to keep
+    keepTable();
+    if (inTable(p)) {
+      slotOf[std::size_t(p)] = join(chain, slotOf[std::size_t(p)]);
+      return;
+    }
+    for (auto& [key, head] : stray)
+      if (key == p) {
+        head = join(chain, head);
+        return;
+      }
+    stray.emplace_back(p, chain);
+  }
+  //! Moves the stray positions that now lie in the table into it.
+  void settleStrays()
+  {
+    for (std::size_t i = 0; i < stray.size();)
+      if (inTable(stray[i].first)) {
+        const auto [p, chain] = stray[i];
+        stray.erase(stray.begin() + std::ptrdiff_t(i));
+        attach(p, chain);
+      } else {
+        ++i;
+      }
+  }
+  //! Room for position p in the table.
+  void cover(Integer p)
+  {
+    if (p >= 0 && std::size_t(p) >= slotOf.size()) {
+      slotOf.resize(std::size_t(p) + 1, kNoSlot);
+      settleStrays();
+    }
+  }
+  //! Every stored position >= N moves by Step (+1 or -1). The slot table moves in one pass
+  //! and the position table in another; positions N - 1 and N meet when Step is -1.
+  void shift(Integer N, int Step)
+  {
+    keepTable();
+    for (Integer& p : pos)
+      p += Integer(p >= N && p != kFreeSlot) * Step;
     for (Integer& p : unplaced)
-      f(p);
+      p += Integer(p >= N) * Step;
+    for (auto& entry : stray)
+      entry.first += Integer(entry.first >= N) * Step;
+    const std::size_t size = slotOf.size();
+    if (Step > 0) {
+      if (N < Integer(size))
+        slotOf.insert(slotOf.begin() + std::max(N, 0), kNoSlot);
+    } else if (N <= 0) {
+      if (size > 0) {
+        const std::uint32_t first = slotOf.front();
+        slotOf.erase(slotOf.begin());
+        attach(-1, first);  // position 0 became -1
+      }
+    } else if (N < Integer(size)) {
+      const std::size_t n = std::size_t(N);
+      slotOf[n - 1] = join(slotOf[n - 1], slotOf[n]);
+      slotOf.erase(slotOf.begin() + std::ptrdiff_t(n));
+    }
+    settleStrays();
+  }
+  //! Every stored Old becomes New.
+  void renum(Integer Old, Integer New)
+  {
+    for (Integer& p : unplaced)
+      if (p == Old)
+        p = New;
+    if (Old == New)
+      return;
+    keepTable();
+    const std::uint32_t chain = take(Old);
+    for (std::uint32_t s = chain; s != kNoSlot; s = nextOf(s))
+      pos[s] = New;
+    attach(New, chain);
   }
   void addName(std::string_view lib, std::string_view pic)
   {
@@ -470,24 +603,16 @@ void TQelMapIndex::IncFrom(Integer N)
 {
   if (!active_)
     return;
-  const auto shift = [N](Integer& v) {
-    if (v >= N)
-      ++v;
-  };
-  forEachItem(shift);
-  fast_->forEachPosition(shift);
+  forEachItem([N](Integer& v) { v += Integer(v >= N); });
+  fast_->shift(N, +1);
 }
 
 void TQelMapIndex::DecFrom(Integer N)
 {
   if (!active_)
     return;
-  const auto shift = [N](Integer& v) {
-    if (v >= N)
-      --v;
-  };
-  forEachItem(shift);
-  fast_->forEachPosition(shift);
+  forEachItem([N](Integer& v) { v -= Integer(v >= N); });
+  fast_->shift(N, -1);
 }
 
 void TQelMapIndex::Renum(Integer Old, Integer New)
@@ -499,7 +624,7 @@ void TQelMapIndex::Renum(Integer Old, Integer New)
       v = New;
   };
   forEachItem(renum);
-  fast_->forEachPosition(renum);
+  fast_->renum(Old, New);
 }
 
 void TQelMapIndex::rebuildGrid()
@@ -626,9 +751,12 @@ void TQelMapIndex::fastAdd(Integer Index)
   }
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
-  if (slot != std::uint32_t(Index))
-    f.identity = false;
   f.pos[slot] = Index;
+  if (!(f.identity && slot == std::uint32_t(Index))) {
+    f.keepTable();
+    f.cover(Index);
+  }
+  f.attach(Index, slot);
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
   f.levels[slot] = 0;
@@ -654,14 +782,12 @@ void TQelMapIndex::fastDel(Integer Index)
     f.pos[s] = kFreeSlot;
     f.freeSlots.push_back(std::uint32_t(s));
   };
-  if (f.identity) {
-    // Only the position's own slot can hold it.
-    if (Index >= 0 && std::size_t(Index) < f.pos.size() && f.pos[std::size_t(Index)] == Index)
-      release(std::size_t(Index));
-  } else {
-    for (std::size_t s = 0; s < f.pos.size(); ++s)
-      if (f.pos[s] == Index)
-        release(s);
+  for (std::uint32_t s = f.take(Index); s != kNoSlot;) {
+    const std::uint32_t next = f.nextOf(s);
+    if (next != kNoSlot)
+      f.nextSlot.erase(s);
+    release(s);
+    s = next;
   }
   const auto it = std::find(f.unplaced.begin(), f.unplaced.end(), Index);
   if (it != f.unplaced.end())

@@ -112,11 +112,13 @@ class TQelMapIndex {
   [[nodiscard]] std::span<const NoteIconName> NoteIconNames() const;
   [[nodiscard]] std::uint64_t NoteIconNamesRevision() const;
 
-  //! Adds 1 to every stored position >= N (an object was inserted at N).
+  //! Adds 1 to every stored position >= N (an object was inserted at N). One pass over the
+  //! cells and over the trees' slot tables; removals and posts after it stay as fast as on
+  //! a fresh build.
   void IncFrom(Integer N);
   //! Subtracts 1 from every stored position >= N (the object at N left the list).
   void DecFrom(Integer N);
-  //! Replaces every stored Old by New.
+  //! Replaces every stored Old by New (one pass over the cells; the trees change Old's slots).
   void Renum(Integer Old, Integer New);
 
   //! Changes the cell size and rebuilds. Sizes below 1, or sizes that leave no column or

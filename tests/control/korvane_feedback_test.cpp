@@ -260,6 +260,47 @@ TEST_F(FeedbackTest, GuideLinesAndTheScrollMarkerAreDrawnOnTheWindow)
   f.middleScroll = false;
 }
 
+TEST_F(FeedbackTest, ARepaintedRectangleGetsTheGuideLinesAFullPaintDraws)
+{
+  // The guides are redrawn only inside a repainted rectangle: inside it the window must come
+  // out as a full paint leaves it, labels included, whichever lines and labels it meets.
+  map.SetBounds(0, 0, 240, 160);
+  MapBuilder().Add(Filled(10, 10, 200, 140, clYellow)).LoadInto(map);
+  map.Options().SetmpGuideLines(true);
+  map.SetGuidesColor(clRed);
+  map.SetGuidesStepX(40);
+  map.SetGuidesStepY(30);
+  rebuildAndPaint();
+  const QImage full = window();
+
+  const TRect areas[] = {
+      {0, 0, 240, 160},     // the whole window
+      {55, 45, 95, 85},     // inside, across a line each way, away from the labels
+      {60, 0, 70, 6},       // the top labels' row only
+      {0, 62, 6, 70},       // the left labels' column only
+      {40, 6, 75, 12},      // the bottom of the top labels
+      {0, 67, 30, 74},      // the bottom of a left label
+      {96, 2, 104, 9},      // the tail of the label at x = 80
+      {120, 60, 121, 61},   // one pixel on a crossing
+      {200, 100, 400, 300}, // partly outside the window
+  };
+  for (const TRect& r : areas) {
+    TCanvas& c = map.Canvas();
+    c.Brush.SetColor(clBlack);
+    c.Brush.SetStyle(TBrushStyle::bsSolid);
+    c.FillRect({0, 0, 240, 160});
+    map.PaintRectangle(r);
+    const QImage w = window();
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        const QRgb want = inside ? full.pixel(x, y) : qRgb(0, 0, 0);
+        ASSERT_EQ(w.pixel(x, y), want) << "area " << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom
+                                       << " at " << x << "," << y;
+      }
+  }
+}
+
 // ---- measuring and regions ---------------------------------------------------------------------
 
 TEST_F(FeedbackTest, MeasureReportsTheLengthTimesMashtab)

@@ -368,30 +368,250 @@ TEST_F(QelMapIndexTest, SwitchingOffAndOnRebuildsFromTheList)
   return ::testing::AssertionSuccess();
 }
 
-TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
+// The fast paths against the grid itself: Candidates is the grid's answer, each once, less
+// what does not meet the window; NoteCandidates is the notes of the grid's block around the
+// point whose own point lies within the reach.
+::testing::AssertionResult FastPathsMatchTheGrid(TQelMapIndex& index, const TQelMapList& list, Single x1, Single y1,
+                                                 Single x2, Single y2, double reach)
 {
-  std::mt19937 rng(20240611);
-  std::uniform_real_distribution<float> coord(-70000, 70000);
-  std::uniform_real_distribution<float> extent(0, 4000);
-  auto randomBox = [&] {
+  const auto meets = [&](const TQELMapObjectMem& o) {
+    const auto [minX, maxX] = std::minmax({o.X, o.X1, o.X2, o.X3});
+    const auto [minY, maxY] = std::minmax({o.Y, o.Y1, o.Y2, o.Y3});
+    const bool nan = std::isnan(o.X + o.X1 + o.X2 + o.X3 + o.Y + o.Y1 + o.Y2 + o.Y3);
+    return nan || (minX <= x2 && maxX >= x1 && minY <= y2 && maxY >= y1);
+  };
+  index.GetObjects(x1, y1, x2, y2);
+  std::vector<Integer> want, got;
+  for (const Integer p : index.Result())
+    if ((want.empty() || want.back() != p) && meets(list[p]))
+      want.push_back(p);
+  index.Candidates(x1, y1, x2, y2, got);
+  if (got != want)
+    return ::testing::AssertionFailure() << "the tree answers " << got.size() << " positions, the grid " << want.size();
+  index.GetObjects(x1, y1, x1, y1);
+  want.clear();
+  for (const Integer p : index.Result())
+    if ((want.empty() || want.back() != p) && list[p].Tag == okZametka) {
+      const NoteView v = DetailNoteView(list[p]);
+      if (std::fabs(double(x1) - v.X) <= reach && std::fabs(double(y1) - v.Y) <= reach)
+        want.push_back(p);
+    }
+  index.NoteCandidates(x1, y1, reach, reach, got);
+  // A few notes beyond the reach may come too; every one within it must, and none outside
+  // the block.
+  index.GetObjects(x1, y1, x1, y1);
+  for (const Integer p : got)
+    if (!std::binary_search(index.Result().begin(), index.Result().end(), p))
+      return ::testing::AssertionFailure() << "note " << p << " is not in the grid's block";
+  for (const Integer p : want)
+    if (!std::binary_search(got.begin(), got.end(), p))
+      return ::testing::AssertionFailure() << "note " << p << " within the reach is missing";
+  return ::testing::AssertionSuccess();
+}
+
+// Random edits of a list as the editor makes them, with the index following each call.
+// Every step checks the tree where the edit happened; every few steps, and at the end, the
+// whole grid, the tree over random windows and the fast paths against the grid.
+struct QelMapIndexEditTest : QelMapIndexTest {
+  std::mt19937 rng{20240611};
+  std::uniform_real_distribution<float> coord{-70000, 70000};
+  std::uniform_real_distribution<float> extent{0, 4000};
+  TRect r;
+
+  TQELMapObjectMem randomBox()
+  {
     const float x = coord(rng), y = coord(rng);
     return BoxOnly(x, y, x + extent(rng), y + extent(rng));
-  };
-  index.Remap(5000, 5000);  // a coarser grid keeps the full check quick
-  for (int i = 0; i < 200; ++i)
-    list.AddObjectMem(randomBox());
-  index.SetActive(true);
-  ASSERT_TRUE(IndexMatchesList(index, list));
-  const auto treeMatches = [&] {
+  }
+  // One object in eight is a note, half of them with a box away from their point.
+  TQELMapObjectMem randomObject()
+  {
+    const TQELMapObjectMem b = randomBox();
+    if (rng() % 8 != 0)
+      return b;
+    TQELMapObjectMem o = Note(b.X, b.Y, "Lib", "Pic");
+    if (rng() % 2 == 0)
+      setBox(o, b.X, b.Y, b.X2, b.Y2);
+    else
+      setBox(o, b.X + 3000, b.Y - 2000, b.X2 + 3000, b.Y2 - 2000);
+    return o;
+  }
+  void start(int objects)
+  {
+    index.Remap(5000, 5000);  // a coarser grid keeps the full check quick
+    for (int i = 0; i < objects; ++i)
+      list.AddObjectMem(randomBox());
+    index.SetActive(true);
+  }
+  ::testing::AssertionResult treeMatches()
+  {
     for (int w = 0; w < 8; ++w) {
       const TQELMapObjectMem b = randomBox();
-      if (!CandidatesMatchList(index, list, b.X, b.Y, b.X2 + 20000, b.Y2 + 20000))
-        return false;
+      if (auto ok = CandidatesMatchList(index, list, b.X, b.Y, b.X2 + 20000, b.Y2 + 20000); !ok)
+        return ok;
+      if (auto ok = FastPathsMatchTheGrid(index, list, b.X, b.Y, b.X2 + 20000, b.Y2 + 20000, double(w) * 1500); !ok)
+        return ok;
     }
-    return true;
-  };
+    return ::testing::AssertionSuccess();
+  }
 
-  TRect r;
+  // The list changes as the editor's store makes them; `touched` collects the boxes that
+  // left or came.
+  std::vector<TQELMapObjectMem> touched;
+  void removeAt(Integer p)
+  {
+    touched.push_back(list[p]);
+    index.GetRect(p, r);
+    index.DelObject(r, p);
+    index.DecFrom(p);
+    list.DeleteObject(p);
+  }
+  void insertAt(Integer p, const TQELMapObjectMem& o)
+  {
+    touched.push_back(o);
+    list.InsertObjectMem(p, o);
+    index.IncFrom(p);
+    index.AddObject(p);
+  }
+  void append(const TQELMapObjectMem& o)
+  {
+    touched.push_back(o);
+    index.AddObject(list.AddObjectMem(o));
+  }
+  // Distinct positions, ascending.
+  std::vector<Integer> somePositions(Integer k)
+  {
+    std::vector<Integer> v;
+    while (Integer(v.size()) < std::min(k, list.Count())) {
+      const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+      if (std::find(v.begin(), v.end(), p) == v.end())
+        v.push_back(p);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  struct Group {
+    std::vector<Integer> at;  // the members' positions before grouping, ascending
+    std::vector<TQELMapObjectMem> members;
+  };
+  std::vector<Group> groups;  // grouped last, their groups still the last objects
+
+  // Steps of edit kinds [0, kinds): moves, removals, insertions, appends, swaps through a
+  // free position, then (kinds up to 9) grouping and its undo, ungrouping and sending to
+  // the back, deletions undone. The whole check comes every `fullEvery` steps.
+  void edit(int steps, std::uint32_t kinds, int fullEvery)
+  {
+    for (int step = 0; step < steps; ++step) {
+      touched.clear();
+      const Integer n = list.Count();
+      const Integer p = n > 0 ? Integer(rng() % std::uint32_t(n)) : 0;
+      const std::uint32_t kind = n > 8 ? rng() % kinds : 2;
+      switch (kind) {
+        case 0: {  // move
+          touched.push_back(list[p]);
+          index.GetRect(p, r);
+          index.DelObject(r, p);
+          const TQELMapObjectMem b = randomBox();
+          setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
+          index.AddObject(p);
+          touched.push_back(list[p]);
+          break;
+        }
+        case 1:  // removal
+          removeAt(p);
+          break;
+        case 2:  // insertion
+          insertAt(Integer(rng() % std::uint32_t(n + 1)), kinds > 5 ? randomObject() : randomBox());
+          break;
+        case 3:  // append
+          append(kinds > 5 ? randomObject() : randomBox());
+          break;
+        case 4: {  // swap p and q, as a z-order step does, through a free position
+          const Integer q = Integer(rng() % std::uint32_t(n));
+          if (q == p)
+            break;
+          index.Renum(p, -1);
+          index.Renum(q, p);
+          index.Renum(-1, q);
+          const TQELMapObjectMem a = list.Get(p);
+          list.Put(p, list.Get(q));
+          list.Put(q, a);
+          touched.push_back(list[p]);
+          touched.push_back(list[q]);
+          break;
+        }
+        case 5: {  // grouping: the members leave from the last, the group comes at the end
+          Group g;
+          g.at = somePositions(2 + Integer(rng() % 4));
+          for (const Integer m : g.at)
+            g.members.push_back(list.Get(m));
+          for (auto it = g.at.rbegin(); it != g.at.rend(); ++it)
+            removeAt(*it);
+          TQELMapObjectMem box = g.members.front();
+          for (const TQELMapObjectMem& m : g.members) {
+            const auto [minX, maxX] = std::minmax({box.X, box.X2, m.X, m.X2});
+            const auto [minY, maxY] = std::minmax({box.Y, box.Y2, m.Y, m.Y2});
+            box = BoxOnly(minX, minY, maxX, maxY);
+          }
+          append(box);
+          groups.push_back(std::move(g));
+          break;
+        }
+        case 6: {  // undo of the last grouping, or else of a deletion of a few objects
+          if (!groups.empty()) {
+            const Group g = std::move(groups.back());
+            groups.pop_back();
+            removeAt(list.Count() - 1);
+            for (std::size_t i = 0; i < g.at.size(); ++i)
+              insertAt(g.at[i], g.members[i]);
+            break;
+          }
+          const std::vector<Integer> at = somePositions(1 + Integer(rng() % 3));
+          std::vector<TQELMapObjectMem> gone;
+          for (const Integer m : at)
+            gone.push_back(list.Get(m));
+          for (auto it = at.rbegin(); it != at.rend(); ++it)
+            removeAt(*it);
+          for (std::size_t i = 0; i < at.size(); ++i)
+            insertAt(at[i], gone[i]);
+          break;
+        }
+        case 7: {  // ungrouping: the members come in after the group, then the group leaves
+          const Integer k = 2 + Integer(rng() % 4);
+          for (Integer i = 1; i <= k; ++i)
+            insertAt(p + i, randomObject());
+          removeAt(p);
+          break;
+        }
+        case 8: {  // to back: out of its place, in at the front
+          const TQELMapObjectMem o = list.Get(p);
+          removeAt(p);
+          insertAt(0, o);
+          break;
+        }
+      }
+      if (kind != 5 && kind != 6)
+        groups.clear();  // another edit came after the groupings: they are no longer undone
+      // Where objects left or came, the tree answers exactly the list.
+      for (const TQELMapObjectMem& o : touched)
+        ASSERT_TRUE(CandidatesMatchList(index, list, o.X, o.Y, o.X2, o.Y2)) << "after step " << step;
+      if (step % fullEvery == 0) {
+        ASSERT_TRUE(IndexMatchesList(index, list)) << "after step " << step;
+        ASSERT_TRUE(treeMatches()) << "after step " << step;
+      }
+    }
+    ASSERT_TRUE(IndexMatchesList(index, list));
+    ASSERT_TRUE(treeMatches());
+    index.Reindex();
+    EXPECT_TRUE(IndexMatchesList(index, list));
+    EXPECT_TRUE(treeMatches());
+  }
+};
+
+TEST_F(QelMapIndexEditTest, RandomEditsKeepTheInvariant)
+{
+  start(200);
+  ASSERT_TRUE(IndexMatchesList(index, list));
   // Moves alone first (what posting edits does), then every kind of edit.
   for (int step = 0; step < 300; ++step) {
     const Integer p = Integer(rng() % std::uint32_t(list.Count()));
@@ -421,61 +641,171 @@ TEST_F(QelMapIndexTest, RandomEditsKeepTheInvariant)
     index.AddObject(p);
     ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after moving " << p;
   }
-  for (int step = 0; step < 3000; ++step) {
-    const Integer n = list.Count();
-    const Integer p = n > 0 ? Integer(rng() % std::uint32_t(n)) : 0;
-    switch (n > 0 ? rng() % 5 : 2) {
-      case 0: {  // move
-        const TQELMapObjectMem old = list[p];
-        index.GetRect(p, r);
-        index.DelObject(r, p);
-        const TQELMapObjectMem b = randomBox();
-        setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
-        index.AddObject(p);
-        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
-        break;
-      }
-      case 1: {  // removal
-        const TQELMapObjectMem old = list[p];
-        index.GetRect(p, r);
-        index.DelObject(r, p);
-        list.DeleteObject(p);
-        index.DecFrom(p);
-        ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after step " << step;
-        break;
-      }
-      case 2: {  // insertion
-        const Integer at = Integer(rng() % std::uint32_t(n + 1));
-        list.InsertObjectMem(at, randomBox());
-        index.IncFrom(at);
-        index.AddObject(at);
-        break;
-      }
-      case 3:  // append
-        list.AddObjectMem(randomBox());
-        index.AddObject(list.Count() - 1);
-        break;
-      case 4: {  // swap p and q, as a z-order step does, through a free position
-        const Integer q = Integer(rng() % std::uint32_t(n));
-        if (q == p)
+  ASSERT_NO_FATAL_FAILURE(edit(3000, 5, 100));
+}
+
+// The editor's compound changes: grouping and its undo, ungrouping, sending to the back and
+// deletions undone, among the plain edits, with notes in the list.
+TEST_F(QelMapIndexEditTest, GroupingUngroupingAndUndoKeepTheInvariant)
+{
+  start(150);
+  ASSERT_NO_FATAL_FAILURE(edit(300, 9, 10));
+}
+
+// A slot freed without a shift (an object without a box when built, or posted with its box
+// emptied) is taken again by the next object entered, at another position: removing the
+// first position later must not take the other's entry with it.
+TEST_F(QelMapIndexTest, SlotsTakenAgainKeepTheirPositions)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Op {
+    enum { Append, Post, Again, Remove } what;
+    Integer at;  // Post, Again, Remove
+    Single x;    // the new box's left edge (Append, Post); NaN: a box with a NaN corner
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Single> start;  // boxes of the list as built
+    std::vector<Op> ops;
+  };
+  const Scenario scenarios[] = {
+      {"append after a shapeless object, then post it",
+       {0, nan, 1000},
+       {{Op::Append, 0, 2000}, {Op::Post, 1, 3000}, {Op::Post, 3, 4000}, {Op::Remove, 1, 0}}},
+      {"a post empties a box, an append takes its slot",
+       {0, 1000, 2000},
+       {{Op::Post, 1, nan}, {Op::Append, 0, 3000}, {Op::Post, 1, 4000}, {Op::Post, 3, 5000}, {Op::Remove, 1, 0}}},
+      {"entered twice, then posted and removed",
+       {0, 1000, 2000},
+       {{Op::Again, 2, 0}, {Op::Post, 2, 6000}, {Op::Append, 0, 7000}, {Op::Remove, 0, 0}, {Op::Post, 2, 8000}}},
+  };
+  for (const Scenario& sc : scenarios) {
+    list.Clear();
+    index.SetActive(false);
+    for (const Single x : sc.start)
+      add(x, 0, x + 10, 10);
+    index.SetActive(true);
+    TRect r;
+    for (std::size_t i = 0; i < sc.ops.size(); ++i) {
+      const Op& op = sc.ops[i];
+      switch (op.what) {
+        case Op::Append:
+          index.AddObject(add(op.x, 0, op.x + 10, 10));
           break;
-        index.Renum(p, -1);
-        index.Renum(q, p);
-        index.Renum(-1, q);
-        const TQELMapObjectMem a = list.Get(p);
-        list.Put(p, list.Get(q));
-        list.Put(q, a);
-        break;
+        case Op::Post:
+          index.GetRect(op.at, r);
+          index.DelObject(r, op.at);
+          setBox(list.ref(op.at), op.x, 0, op.x + 10, 10);
+          index.AddObject(op.at);
+          break;
+        case Op::Again:
+          index.AddObject(op.at);
+          break;
+        case Op::Remove:
+          index.GetRect(op.at, r);
+          index.DelObject(r, op.at);
+          index.DecFrom(op.at);
+          list.DeleteObject(op.at);
+          break;
       }
-    }
-    if (step % 10 == 0) {
-      ASSERT_TRUE(IndexMatchesList(index, list)) << "after step " << step;
-      ASSERT_TRUE(treeMatches()) << "after step " << step;
+      ASSERT_TRUE(IndexMatchesList(index, list)) << sc.name << ", step " << i;
+      ASSERT_TRUE(FastPathsMatchTheGrid(index, list, -1e6f, -1e6f, 1e6f, 1e6f, 0)) << sc.name << ", step " << i;
+      for (Integer p = 0; p < list.Count(); ++p) {
+        const TQELMapObjectMem& o = list[p];
+        if (!std::isnan(o.X)) {
+          ASSERT_TRUE(FastPathsMatchTheGrid(index, list, o.X, o.Y, o.X2, o.Y2, 0)) << sc.name << ", step " << i;
+        }
+      }
     }
   }
-  ASSERT_TRUE(IndexMatchesList(index, list));
-  index.Reindex();
-  EXPECT_TRUE(IndexMatchesList(index, list));
+}
+
+// Shifts and renumberings of every kind, also of positions the list does not have (a
+// swap's free position -1, shifts from 0 or below and from the end or beyond), positions
+// entered twice and two positions renumbered into one: the tree answers what a plain list
+// of (position, box) entries answers after the same calls.
+TEST_F(QelMapIndexTest, ShiftsAndRenumberingsMatchAPlainEntryList)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> coord(-20000, 20000);
+  for (int i = 0; i < 40; ++i) {
+    const float x = coord(rng), y = coord(rng);
+    add(x, y, x + 4000, y + 4000);
+  }
+  index.Remap(5000, 5000);  // few cells: the shifts walk them all
+  index.SetActive(true);
+  struct Entry {
+    Integer pos;
+    TQELMapObjectMem box;
+  };
+  std::vector<Entry> entries;
+  for (Integer p = 0; p < list.Count(); ++p)
+    entries.push_back({p, list[p]});
+  struct Window {
+    Single x1, y1, x2, y2;
+  };
+  const Window windows[] = {{-1e9f, -1e9f, 1e9f, 1e9f}, {-5000, -5000, 5000, 5000}, {0, 0, 0, 0},
+                            {-20000, 0, -10000, 25000}, {10000, -25000, 30000, -8000}};
+  const auto matches = [&]() -> ::testing::AssertionResult {
+    for (const Window& w : windows) {
+      std::vector<Integer> want, got;
+      for (const Entry& e : entries) {
+        const TQELMapObjectMem& o = e.box;
+        if (o.X <= w.x2 && o.X2 >= w.x1 && o.Y <= w.y2 && o.Y2 >= w.y1)
+          want.push_back(e.pos);
+      }
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      index.Candidates(w.x1, w.y1, w.x2, w.y2, got);
+      if (got != want)
+        return ::testing::AssertionFailure() << "window (" << w.x1 << "," << w.y1 << ") answers " << got.size()
+                                             << " positions instead of " << want.size();
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const TRect none{0, 0, -1, -1};
+  for (int step = 0; step < 1000; ++step) {
+    const Integer n = list.Count();
+    const Integer a = Integer(rng() % std::uint32_t(n + 6)) - 3;  // -3 .. n + 2
+    const Integer b = Integer(rng() % std::uint32_t(n + 6)) - 3;
+    switch (rng() % 6) {
+      case 0:
+        index.IncFrom(a);
+        for (Entry& e : entries)
+          e.pos += e.pos >= a;
+        break;
+      case 1:
+        index.DecFrom(a);
+        for (Entry& e : entries)
+          e.pos -= e.pos >= a;
+        break;
+      case 2:
+        index.Renum(a, b);
+        for (Entry& e : entries)
+          if (e.pos == a)
+            e.pos = b;
+        break;
+      case 3:  // entered (again) with the box the list has there now
+        if (a >= 0 && a < n) {
+          index.AddObject(a);
+          entries.push_back({a, list[a]});
+        }
+        break;
+      case 4:  // every entry of the position leaves (no cell named: the tree alone)
+        index.DelObject(none, a);
+        std::erase_if(entries, [a](const Entry& e) { return e.pos == a; });
+        break;
+      case 5:  // a swap through the free position, as a z-order step does
+        for (const auto& [from, to] : {std::pair{a, Integer(-1)}, {b, a}, {Integer(-1), b}}) {
+          index.Renum(from, to);
+          for (Entry& e : entries)
+            if (e.pos == from)
+              e.pos = to;
+        }
+        break;
+    }
+    ASSERT_TRUE(matches()) << "after step " << step;
+  }
 }
 
 // Small windows and windows over most of the map take different paths through GetObjects;

@@ -60,8 +60,27 @@ void PaintLensFrame(TCanvas& Canvas, const TRect& Frame, Integer Width)
 QString GuideLabel(double Value) { return QLocale::system().toString(Value, 'f', 2); }
 
 void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const GuideStyle& Style, Integer Scale,
-                     Single XWind, Single YWind)
+                     Single XWind, Single YWind, const TRect* Area)
 {
+  // Within an area, everything is drawn as a full draw would draw it, clipped to the area:
+  // skipping what cannot meet it keeps the pixels and saves most of the work.
+  const bool hadClip = Canvas.HasClipRect();
+  const TRect oldClip = hadClip ? Canvas.ClipRect() : TRect{};
+  if (Area) {
+    TRect clip = *Area;
+    if (hadClip) {
+      clip.Left = std::max(clip.Left, oldClip.Left);
+      clip.Top = std::max(clip.Top, oldClip.Top);
+      clip.Right = std::min(clip.Right, oldClip.Right);
+      clip.Bottom = std::min(clip.Bottom, oldClip.Bottom);
+    }
+    if (clip.Left >= clip.Right || clip.Top >= clip.Bottom)
+      return;
+    Canvas.SetClipRect(clip);
+  }
+  const auto columnMeets = [&](Integer x0, Integer x1) { return !Area || (x1 >= Area->Left - 1 && x0 <= Area->Right); };
+  const auto rowMeets = [&](Integer y0, Integer y1) { return !Area || (y1 >= Area->Top - 1 && y0 <= Area->Bottom); };
+
   Canvas.Pen.SetColor(Style.color);
   Canvas.Pen.SetWidth(1);
   Canvas.Pen.SetStyle(TPenStyle::psDot);
@@ -71,11 +90,15 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
   const Integer sy = Style.stepY;
   if (sx > 0)
     for (Integer i = 0; i <= Width / sx; ++i) {
+      if (!columnMeets(i * sx, i * sx))
+        continue;
       Canvas.MoveTo(i * sx, 0);
       Canvas.LineTo(i * sx, Height);
     }
   if (sy > 0)
     for (Integer r = 1; r <= Height / sy; ++r) {
+      if (!rowMeets(r * sy, r * sy))
+        continue;
       Canvas.MoveTo(0, r * sy);
       Canvas.LineTo(Width, r * sy);
     }
@@ -83,13 +106,36 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
   Canvas.Font.SetName(Style.fontName);
   Canvas.Font.SetSize(7);
   Canvas.Font.SetColor(Style.color);
+  // A label's reach: its line's height, and at most two digit widths a character (digits
+  // are the widest characters a coordinate holds), with a pixel of smoothing around.
+  Integer lineHeight = 0, digitWidth = 0;
+  if (Area) {
+    const TSize digit = Canvas.TextExtent("0");
+    lineHeight = digit.cy + 2;
+    digitWidth = 2 * digit.cx + 1;
+  }
   const double perPixel = 100.0 / double(std::max(Scale, Integer(1)));
-  if (sx > 20)
-    for (Integer i = 0; i <= Width / sx; ++i)
-      Canvas.TextOut(i * sx + 2, 1, GuideLabel(double(i) * sx * perPixel + XWind));
+  if (sx > 20 && rowMeets(0, 1 + lineHeight))
+    for (Integer i = 0; i <= Width / sx; ++i) {
+      const QString label = GuideLabel(double(i) * sx * perPixel + XWind);
+      if (columnMeets(i * sx + 1, i * sx + 3 + Integer(label.size()) * digitWidth))
+        Canvas.TextOut(i * sx + 2, 1, label);
+    }
   if (sy > 20)
-    for (Integer r = 1; r <= Height / sy; ++r)
-      Canvas.TextOut(2, r * sy + 2, GuideLabel(double(r) * sy * perPixel + YWind));
+    for (Integer r = 1; r <= Height / sy; ++r) {
+      if (!rowMeets(r * sy + 1, r * sy + 3 + lineHeight))
+        continue;
+      const QString label = GuideLabel(double(r) * sy * perPixel + YWind);
+      if (columnMeets(1, 3 + Integer(label.size()) * digitWidth))
+        Canvas.TextOut(2, r * sy + 2, label);
+    }
+
+  if (Area) {
+    if (hadClip)
+      Canvas.SetClipRect(oldClip);
+    else
+      Canvas.ClearClipRect();
+  }
 }
 
 void PaintScrollMarker(TCanvas& Canvas, const TBitmap& Marker, TPoint At)

@@ -53,9 +53,11 @@ struct GuideStyle {
 //! Guide lines over a Width x Height window (dotted, width 1, copy mode): vertical lines at
 //! x = 0, stepX, ... (Width div stepX + 1 of them), horizontal ones at y = stepY, ... (Height
 //! div stepY of them), labelled with the map coordinate under them when the step is above
-//! 20 pixels. Steps below 1 draw no lines on that axis.
+//! 20 pixels. Steps below 1 draw no lines on that axis. With an `Area` (device pixels), only
+//! the pixels inside it are drawn, the same pixels as a full draw gives there; lines and
+//! labels that cannot meet it are skipped.
 void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const GuideStyle& Style, Integer Scale,
-                     Single XWind, Single YWind);
+                     Single XWind, Single YWind, const TRect* Area = nullptr);
 //! The middle-scroll marker: Marker centred on At.
 void PaintScrollMarker(TCanvas& Canvas, const TBitmap& Marker, TPoint At);
 //! The marker's picture ("ScrollM"): a ring with four arrowheads on a transparent ground.
