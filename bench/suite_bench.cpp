@@ -14,6 +14,8 @@
 // (at least three times), except those slower than a few seconds, which run once.
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -23,6 +25,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -31,8 +34,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/geometry.hpp>
@@ -49,6 +55,7 @@
 #include "model/textformat.h"
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
+#include "platform/graphics.h"
 #include "platform/streams.h"
 #include "view/mapview.h"
 #include "view/paintpipeline.h"
@@ -266,14 +273,38 @@ std::size_t fileSize(const QString& path) { return std::size_t(QFileInfo(path).s
 
 QColor qColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-//! Draws the objects the pipeline listed with nothing but QPainter calls: each vertex moved
-//! to the window, a pen of the object's colour and zoomed width, a fill unless clear.
+//! The note pictures of a drawing by library and picture name, fetched before the timed
+//! loop; a lookup goes by views of the names, as the note's block holds them.
+struct IconNameLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const
+  {
+    using Views = std::pair<std::string_view, std::string_view>;
+    return Views(a.first, a.second) < Views(b.first, b.second);
+  }
+};
+using PlainIcons = std::map<std::pair<std::string, std::string>, QImage, IconNameLess>;
+
+//! Draws the objects the pipeline listed with nothing but QPainter calls, doing the work
+//! the map's own drawing does for each: the vertices moved to the window, a pen of the
+//! object's colour and zoomed width (round ends and corners, square ends for Flags 1), a
+//! fill unless clear; point marks as dots of the pen's width; a note's picture blended at
+//! its own size centred on its point; a text label in the same face, pixel height, angle
+//! and hinting, on its fill box when the brush is solid, left out at 6 pixels or less.
 class PlainPainter {
  public:
-  PlainPainter(QPainter& p, const MapView& view)
-      : p_(p), xWind_(view.xWind()), yWind_(view.yWind()), k_(view.scaleKoef()),
+  PlainPainter(QPainter& p, const MapView& view, const PlainIcons& icons)
+      : p_(p), icons_(icons), xWind_(view.xWind()), yWind_(view.yWind()), k_(view.scaleKoef()),
         width_(view.clientWidth()), height_(view.clientHeight())
   {
+    for (int i = 0; i < 2; ++i) {
+      QFont& f = faces_[std::size_t(i)];
+      f = QFont(ResolveFontFamily(i == 0 ? "Arial Cyr" : "Times New Roman Cyr"));
+      f.setStyleStrategy(QFont::NoAntialias);
+      f.setHintingPreference(QFont::PreferFullHinting);
+      f.setKerning(false);
+    }
   }
 
   void draw(const TQELMapObjectMem& o)
@@ -283,14 +314,16 @@ class PlainPainter {
       case okLine:
       case okBezier:
       case okEllipse:
-      case okPixel:
         vertexShape(o);
+        break;
+      case okPixel:
+        dots(o);
         break;
       case okText:
         textLabel(o);
         break;
       case okZametka:
-        p_.fillRect(QRect(device(o.X, o.Y), QSize(32, 32)), Qt::yellow);
+        note(o);
         break;
       case okGroup:
         if (o.Members)
@@ -304,16 +337,25 @@ class PlainPainter {
   }
 
  private:
+  QPointF deviceF(Single x, Single y) const { return {double((x - xWind_) * k_), double((y - yWind_) * k_)}; }
   QPoint device(Single x, Single y) const
   {
     return {int(std::lround((x - xWind_) * k_)), int(std::lround((y - yWind_) * k_))};
   }
+  int penPixels(const TQELMapObjectMem& o) const
+  {
+    return o.Pen.Width >= 1 ? std::max(1, int(std::lround(o.Pen.Width * k_))) : 1;
+  }
 
-  //! Width 0 is Qt's one-pixel cosmetic pen, its fastest.
+  //! The object's dash style; one pixel wide: Qt's fast thin line; wider: round (or square)
+  //! ends and round corners.
   void setPen(const TQELMapObjectMem& o)
   {
-    const int w = o.Pen.Width >= 1 ? int(std::lround(o.Pen.Width * k_)) : 0;
-    p_.setPen(QPen(qColor(o.Pen.Color), w > 1 ? w : 0));
+    const int w = penPixels(o);
+    const Qt::PenStyle style = o.Pen.Style <= 4 ? Qt::PenStyle(o.Pen.Style + 1) : o.Pen.Style == 5 ? Qt::NoPen
+                                                                                              : Qt::SolidLine;
+    p_.setPen(QPen(QBrush(qColor(o.Pen.Color)), w, style, o.Pen.Flags == 1 ? Qt::SquareCap : Qt::RoundCap,
+                   Qt::RoundJoin));
   }
 
   //! The members the pipeline draws: box inside the window, larger than 3 pixels one way.
@@ -358,37 +400,111 @@ class PlainPainter {
     p_.drawPolygon(pts_.data(), int(n));
   }
 
+  //! Point marks: a square of the pen's width up to 2 pixels, else a disc.
+  void dots(const TQELMapObjectMem& o)
+  {
+    const int w = penPixels(o);
+    const QColor ink = qColor(o.Pen.Color);
+    if (w > 2) {
+      p_.setPen(Qt::NoPen);
+      p_.setBrush(ink);
+    }
+    for (Integer i = 0; i < o.vertexCount(); ++i) {
+      const TQELMapPixel v = o.vertex(i);
+      const QPoint c = device(v.X, v.Y);
+      const QRect box(c.x() - w / 2, c.y() - w / 2, w, w);
+      if (w <= 2)
+        p_.fillRect(box, ink);
+      else
+        p_.drawEllipse(box);
+    }
+  }
+
+  void note(const TQELMapObjectMem& o)
+  {
+    const NoteView v = DetailNoteView(o);
+    const auto it = icons_.find(std::pair(v.NameLib, v.NamePic));
+    if (it == icons_.end())
+      return;
+    const QImage& icon = it->second;
+    const QPointF at = deviceF(v.X, v.Y);
+    const int w = icon.width(), h = icon.height();
+    const QRect target(int(std::lround(at.x() - w / 2.0)), int(std::lround(at.y() - h / 2.0)), w, h);
+    p_.drawImage(target, icon);
+  }
+
   void textLabel(const TQELMapObjectMem& o)
   {
-    TQELMapText t;
+    TQELMapText& t = text_;
     DetailGetText(o, t);
-    const int px = std::max(1, int(std::lround(t.Size * k_)));
-    if (font_.pixelSize() != px) {
-      font_.setPixelSize(px);
-      p_.setFont(font_);
+    const int px = int(double(t.Size) * double(k_));
+    if (px <= 6)
+      return;
+    QFont& face = faces_[t.Font == 1 ? 1 : 0];
+    if (face.pixelSize() != px) {
+      face.setPixelSize(px);
+      metrics_[t.Font == 1 ? 1 : 0] = QFontMetrics(face);
     }
-    p_.setPen(qColor(o.Pen.Color));
+    const QFontMetrics& m = metrics_[t.Font == 1 ? 1 : 0];
+    p_.setFont(face);
+    const QString s = AnsiToUnicode(t.Text);
     p_.save();
     p_.translate(device(t.X, t.Y));
-    p_.rotate(-t.Angle / 10.0);
-    p_.drawText(QPoint(0, 0), AnsiToUnicode(t.Text));
+    if (t.Angle % 3600 != 0)
+      p_.rotate(-(t.Angle % 3600) / 10.0);
+    if (o.Brush.Style == Byte(TBrushStyle::bsSolid))
+      p_.fillRect(QRect(0, 0, m.horizontalAdvance(s), m.height()), qColor(o.Brush.Color));
+    p_.setPen(qColor(o.Pen.Color));
+    p_.drawText(QPoint(0, m.ascent()), s);
     p_.restore();
   }
 
   QPainter& p_;
+  const PlainIcons& icons_;
   Single xWind_, yWind_, k_;
   int width_, height_;
   std::vector<QPoint> pts_;
-  QFont font_{QStringLiteral("Arial")};
+  TQELMapText text_;
+  std::array<QFont, 2> faces_;
+  std::array<QFontMetrics, 2> metrics_{QFontMetrics(QFont()), QFontMetrics(QFont())};
 };
+
+//! The pictures of the notes in the lists (group members too), as the map draws them: the
+//! masked copy of a transparent icon, else its pixels.
+void collectIcons(TKorvane& map, const TQELMapObjectMem& o, PlainIcons& icons)
+{
+  if (o.Tag == okGroup) {
+    if (o.Members)
+      for (const TQELMapObjectMem& m : *o.Members)
+        collectIcons(map, m, icons);
+    return;
+  }
+  if (o.Tag != okZametka)
+    return;
+  const NoteView v = DetailNoteView(o);
+  if (icons.find(std::pair(v.NameLib, v.NamePic)) != icons.end())
+    return;
+  const TBitmap& b = map.GetIcon(AnsiString(v.NameLib), AnsiString(v.NamePic));
+  icons.emplace(std::pair(std::string(v.NameLib), std::string(v.NamePic)),
+                b.Transparent() ? b.transparentImage() : b.image());
+}
+
+PlainIcons plainIcons(TKorvane& map, const TQelMapList& objects, const DrawLists& lists)
+{
+  PlainIcons icons;
+  for (const DrawList& plane : lists)
+    for (Integer pos : plane)
+      collectIcons(map, objects[pos], icons);
+  return icons;
+}
 
 //! Draws every object of the plane lists on a fresh picture of the window's size.
 void plainDraw(QImage& image, const TQelMapList& objects, const DrawLists& lists, const MapView& view,
-               TColor background)
+               TColor background, const PlainIcons& icons)
 {
   image.fill(qColor(background));
   QPainter p(&image);
-  PlainPainter painter(p, view);
+  PlainPainter painter(p, view, icons);
   for (const DrawList& plane : lists)
     for (Integer pos : plane)
       painter.draw(objects[pos]);
@@ -713,7 +829,8 @@ int runSuite(long objects, const QString& mapPath)
   // pipeline kept ("risovan_*") and over every object whose box meets the window
   // ("risovan_*_all"); then with parallel bands beside the same one-thread loop over the
   // kept objects ("risovan_*_bands").
-  if (wanted("render")) {
+  // "render_street" or "render_whole" limits the section to one view (for profiling one).
+  if (wanted("render") || wanted("render_street") || wanted("render_whole")) {
     QImage plain(kClientWidth, kClientHeight, QImage::Format_RGB32);
     const auto rebuild = [&] {
       map.SetRedrawNeeded(true);
@@ -726,8 +843,57 @@ int runSuite(long objects, const QString& mapPath)
       const MapView view = map.ViewState();
       const DrawLists touched = touchedLists(map, view);
       const Timing one = measure(rebuild);
-      const Timing keptBase = measure([&] { plainDraw(plain, list, kept, view, map.BackgroundColor()); });
-      const Timing touchedBase = measure([&] { plainDraw(plain, list, touched, view, map.BackgroundColor()); });
+      // The note pictures, fetched before the loops run, as a plain program holds them.
+      const PlainIcons icons = plainIcons(map, list, touched);
+      const Timing keptBase = measure([&] { plainDraw(plain, list, kept, view, map.BackgroundColor(), icons); });
+      const Timing touchedBase =
+          measure([&] { plainDraw(plain, list, touched, view, map.BackgroundColor(), icons); });
+      // KORVANE_SUITE_PAIRS=N also times N turns of: the rebuild on one thread, the kept
+      // loop, the rebuild in bands, the preparation alone. Taken in turns, both sides of a
+      // ratio see the same machine, so the median ratio holds on a busy one.
+      if (const int pairs = qEnvironmentVariableIntValue("KORVANE_SUITE_PAIRS"); pairs > 0) {
+        std::vector<double> oneRatio, bandRatio, prepared;
+        DrawLists mine;
+        const MapRect w = PaintPipeline::windowRect(view);
+        const Single m = PaintPipeline::margin(view);
+        for (int i = 0; i < pairs; ++i) {
+          auto t0 = Clock::now();
+          rebuild();
+          const double mapNs = nsSince(t0);
+          t0 = Clock::now();
+          plainDraw(plain, list, kept, view, map.BackgroundColor(), icons);
+          const double loopNs = nsSince(t0);
+          map.SetParallelBands(true);
+          map.SetBandThreads(bandThreads());
+          t0 = Clock::now();
+          rebuild();
+          const double bandNs = nsSince(t0);
+          map.SetParallelBands(false);
+          t0 = Clock::now();
+          map.Prepare(mine, false, w.X1 - m, w.Y1 - m, w.X2 + m, w.Y2 + m, true);
+          prepared.push_back(nsSince(t0));
+          oneRatio.push_back(mapNs / loopNs);
+          bandRatio.push_back(bandNs / loopNs);
+        }
+        const auto median = [](std::vector<double>& v) {
+          std::sort(v.begin(), v.end());
+          return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+        };
+        std::vector<Integer> candidates;
+        map.MapIndex().Candidates(w.X1 - m, w.Y1 - m, w.X2 + m, w.Y2 + m, candidates, double(view.scaleKoef()),
+                                  double(map.Options().ObjectView()));
+        std::printf("PAIRS %s %ld: one thread / loop %.3f, bands / loop %.3f, preparation %.2f ms of %zu candidates "
+                    "(%d turns)\n",
+                    key, objects, median(oneRatio), median(bandRatio), median(prepared) * 1e-6, candidates.size(), pairs);
+      }
+      // KORVANE_SUITE_DUMP=DIR keeps the map's picture and the kept loop's beside it, to
+      // see that the loop draws what the map draws.
+      if (const QString dump = qEnvironmentVariable("KORVANE_SUITE_DUMP"); !dump.isEmpty()) {
+        rebuild();
+        plainDraw(plain, list, kept, view, map.BackgroundColor(), icons);
+        map.Picture().Bitmap().image().save(QStringLiteral("%1/%2_%3_map.png").arg(dump, key).arg(objects));
+        plain.save(QStringLiteral("%1/%2_%3_loop.png").arg(dump, key).arg(objects));
+      }
       result(key, objects, one, keptBase);
       result((std::string(key) + "_all").c_str(), objects, one, touchedBase);
       map.SetParallelBands(true);
@@ -737,10 +903,13 @@ int runSuite(long objects, const QString& mapPath)
       std::printf("INFO %ld: %s at Scale %d draws %d objects; the window touches %d; bands use %d threads\n", objects,
                   what, view.scale(), listedCount(kept), listedCount(touched), bandThreads());
     };
-    map.ViewXY(cx, cy, kStreetScale);
-    views("risovan_street", "street view");
+    if (wanted("render") || wanted("render_street")) {
+      map.ViewXY(cx, cy, kStreetScale);
+      views("risovan_street", "street view");
+    }
     map.View(extent.MinX, extent.MinY, extent.MaxX, extent.MaxY);
-    views("risovan_whole", "whole map");
+    if (wanted("render") || wanted("render_whole"))
+      views("risovan_whole", "whole map");
     std::printf("INFO %ld: whole map is %.0f x %.0f units\n", objects, double(extent.MaxX - extent.MinX),
                 double(extent.MaxY - extent.MinY));
     map.SetParallelBands(false);

@@ -2,10 +2,13 @@
 // external one, and the cache that decodes each picture once per rebuild or hit test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "icons/missingicon.h"
@@ -28,6 +31,16 @@ struct IconKeyLess {
   }
 };
 
+//! Hashes an icon key (library, picture) by its two names.
+struct IconKeyHash {
+  [[nodiscard]] std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const noexcept
+  {
+    const std::size_t a = std::hash<std::string_view>{}(key.first);
+    const std::size_t b = std::hash<std::string_view>{}(key.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+
 struct MapIcons {
   TBitmap missing = MakeMissingIconBitmap();
   std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
@@ -42,6 +55,10 @@ struct MapIcons {
   //! collection shows at once.
   bool caching = false;
   std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
+  //! The same pictures by a hash of the names, which a note's lookup answers from: its keys
+  //! are views of the names the cache holds (nodes of a map stay where they are), and it is
+  //! emptied whenever the cache is.
+  std::unordered_map<std::pair<std::string_view, std::string_view>, TBitmap*, IconKeyHash> hashed;
   const TQelIcon* cachedFrom = nullptr;  //!< the collection the cache was filled from
   std::pair<std::uint64_t, std::uint64_t> cachedRevision{};
   //! Drops every kept picture.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QImage>
 
@@ -136,19 +137,27 @@ class PaintBands::IconHost final : public PaintHost {
   explicit IconHost(const PaintBands& bands) : bands_(bands) {}
   const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString& NamePic) override
   {
+    // A top-level note's picture was found by its names before the bands started.
+    if (const TBitmap* next = std::exchange(next_, nullptr))
+      return *next;
     const TBitmap* b = bands_.icon(NameLib, NamePic);
     return b != nullptr ? *b : empty_;
   }
+  //! The picture the next GetIcon answers without a lookup (the note about to be drawn).
+  void setNext(const TBitmap* Picture) { next_ = Picture; }
 
  private:
   const PaintBands& bands_;
   TBitmap empty_;
+  const TBitmap* next_ = nullptr;
 };
 
 struct PaintBands::Band {
   explicit Band(const PaintBands& bands) : host(bands), painter(host) {}
   IconHost host;
   ObjectPainter painter;
+  std::vector<std::size_t> steps;  //!< the drawing steps reaching the band, in order
+  std::vector<Integer> positions;  //!< their list positions
   //! The picture's pixels seen through this band's own image, and a canvas on it; kept
   //! from one drawing to the next while the picture keeps its pixels, so that the painter
   //! and its fonts are not made again each time.
@@ -177,6 +186,23 @@ struct PaintBands::Band {
 };
 
 PaintBands::PaintBands(const TQelMapList& Objects) : objects_(Objects) {}
+
+void PaintBands::prefetchAhead(std::span<const Integer> Positions, std::size_t k) const
+{
+  // The listed records lie far apart in a large list: asking for the record some steps
+  // ahead, and for the detail block of one half as far, lets the trips to memory overlap.
+  constexpr std::size_t kAhead = 16;
+  if (k + kAhead < Positions.size())
+    if (const Integer i = Positions[k + kAhead]; i >= 0 && i < objects_.Count()) {
+      const char* p = reinterpret_cast<const char*>(&objects_[i]);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
+    }
+  if (k + kAhead / 2 < Positions.size())
+    if (const Integer i = Positions[k + kAhead / 2]; i >= 0 && i < objects_.Count())
+      if (const DetailBlock* b = objects_[i].Detail.get())
+        __builtin_prefetch(b);
+}
 
 PaintBands::~PaintBands() = default;
 
@@ -209,36 +235,50 @@ bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackgro
 
 const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NamePic) const
 {
-  const auto it = icons_.find(std::pair(NameLib, NamePic));
-  return it != icons_.end() ? &it->second : nullptr;
+  const auto it = iconIndex_.find(IconName(NameLib, NamePic));
+  return it != iconIndex_.end() ? it->second : nullptr;
 }
 
-void PaintBands::collectIcons(const TQELMapObjectMem& Obj, PaintHost& Host, int Depth)
+void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth)
 {
   if (Obj.Tag == okGroup) {
     // Members nest as deep as a file may hold them; every note of them is fetched, drawn
     // or not.
     if (Obj.Members && Depth < 256)
       for (const TQELMapObjectMem& m : *Obj.Members)
-        collectIcons(m, Host, Depth + 1);
+        collectNames(m, Names, Depth + 1);
     return;
   }
   if (Obj.Tag != okZametka)
     return;
   const NoteView note = DetailNoteView(Obj);
-  // Notes of one kind tend to follow one another: the last key answers most of them.
-  if (note.NameLib == lastIcon_.first && note.NamePic == lastIcon_.second && !icons_.empty())
+  Names.emplace(note.NameLib, note.NamePic);
+}
+
+void PaintBands::fetchIcon(const IconName& Name, PaintHost& Host)
+{
+  if (icons_.find(Name) != icons_.end())
     return;
-  lastIcon_ = {AnsiString(note.NameLib), AnsiString(note.NamePic)};
-  if (icons_.contains(lastIcon_))
-    return;
-  TBitmap& copy = icons_.emplace(lastIcon_, TBitmap()).first->second;
-  copy.Assign(Host.GetIcon(lastIcon_.first, lastIcon_.second));
+  const std::pair<AnsiString, AnsiString> key(AnsiString(Name.first), AnsiString(Name.second));
+  const auto it = icons_.emplace(key, TBitmap()).first;
+  TBitmap& copy = it->second;
+  // Found by a hash of the names later: views of the kept names (map nodes stay put).
+  iconIndex_.emplace(IconName(it->first.first, it->first.second), &copy);
+  copy.Assign(Host.GetIcon(key.first, key.second));
   // What drawing reads later is made now, on this thread: the bands only read it.
   if (copy.Transparent())
     (void)copy.transparentImage();
   else
     (void)copy.image();
+}
+
+PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View)
+{
+  // The picture centred on the note's point, at its pixel size times the device factor.
+  const double h = Picture != nullptr ? double(Picture->Height()) * double(View.paintKoef()) : 0;
+  Single x = Note.X, y = Note.Y;
+  View.toDevice(x, y);
+  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2)))};
 }
 
 PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
@@ -319,10 +359,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
     }
     case okZametka: {
       const NoteView note = DetailNoteView(Obj);
-      const TBitmap* picture = icon(note.NameLib, note.NamePic);
-      const double h = picture != nullptr ? double(picture->Height()) * double(View.paintKoef()) : 0;
-      point(note.X, note.Y, h / 2 + 2);
-      return r;  // a note has no house number
+      return noteRows(note, icon(note.NameLib, note.NamePic), View);  // a note has no house number
     }
     default:
       break;
@@ -369,22 +406,51 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
         order_.push_back(i);
 
-  icons_.clear();
-  lastIcon_ = {};
-  for (const Integer i : order_)
-    if (objects_[i].Tag == okZametka || objects_[i].Tag == okGroup)
-      collectIcons(objects_[i], Host, 0);
-
   const int threads = threadCount(Options);
   const int ppi = Canvas.Font.PixelsPerInch();
   rows_.resize(order_.size());
+  pictures_.assign(order_.size(), nullptr);
   const int chunks = threads * 4;
   const std::size_t per = (order_.size() + std::size_t(chunks) - 1) / std::size_t(chunks);
+  if (int(names_.size()) < chunks)
+    names_.resize(std::size_t(chunks));
+  // The rows of every object but the notes and groups, and the icon names of those, on
+  // all threads: a whole-map view lists thousands of notes, scattered over the list.
+  pool_.run(threads, chunks, [&](int c) {
+    NameSet& names = names_[std::size_t(c)];
+    names.clear();
+    const std::size_t from = std::size_t(c) * per;
+    const std::size_t to = std::min(order_.size(), from + per);
+    for (std::size_t k = from; k < to; ++k) {
+      prefetchAhead(std::span<const Integer>(order_).first(to), k);
+      const TQELMapObjectMem& o = objects_[order_[k]];
+      if (o.Tag == okZametka || o.Tag == okGroup)
+        collectNames(o, names, 0);
+      else
+        rows_[k] = rowsOf(o, View, Settings, ppi, 0);
+    }
+  });
+  // The pictures, fetched from the host on this thread, each name once.
+  iconIndex_.clear();
+  icons_.clear();
+  for (int c = 0; c < chunks; ++c)
+    for (const IconName& name : names_[std::size_t(c)])
+      fetchIcon(name, Host);
+  // Then the rows of the notes and groups, which depend on the pictures' sizes, and the
+  // picture of each top-level note, so that a band draws it without a lookup.
   pool_.run(threads, chunks, [&](int c) {
     const std::size_t from = std::size_t(c) * per;
     const std::size_t to = std::min(order_.size(), from + per);
-    for (std::size_t k = from; k < to; ++k)
-      rows_[k] = rowsOf(objects_[order_[k]], View, Settings, ppi, 0);
+    for (std::size_t k = from; k < to; ++k) {
+      const TQELMapObjectMem& o = objects_[order_[k]];
+      if (o.Tag == okGroup) {
+        rows_[k] = rowsOf(o, View, Settings, ppi, 0);
+      } else if (o.Tag == okZametka) {
+        const NoteView note = DetailNoteView(o);
+        pictures_[k] = icon(note.NameLib, note.NamePic);
+        rows_[k] = noteRows(note, pictures_[k], View);
+      }
+    }
   });
 
   // More bands than threads, so that a band crowded with objects does not hold up the rest.
@@ -421,11 +487,23 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       // The rows in the canvas's logical coordinates, as the objects' rows are.
       const int first = top + Canvas.WindowOrg().Y;
       const int last = bottom - 1 + Canvas.WindowOrg().Y;
+      // The objects reaching the band's rows first, so that their records can be asked
+      // for ahead of drawing them.
+      band.steps.clear();
+      band.positions.clear();
       for (std::size_t k = 0; k < order_.size(); ++k) {
         const Rows& r = rows_[k];
         if (r.bottom < first || r.top > last)
           continue;
+        band.steps.push_back(k);
+        band.positions.push_back(order_[k]);
+      }
+      for (std::size_t j = 0; j < band.steps.size(); ++j) {
+        prefetchAhead(band.positions, j);
+        const std::size_t k = band.steps[j];
+        band.host.setNext(pictures_[k]);
         band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);
+        band.host.setNext(nullptr);
       }
       canvas.ClearClipRect();
       canvas.Flush();

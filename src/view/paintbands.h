@@ -21,14 +21,18 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,7 +61,7 @@ struct BandOptions {
   //! Fewer listed objects than this are drawn on one thread.
   Integer minObjects = 64;
   //! A preparation with fewer index candidates than this tests them on one thread.
-  Integer minCandidates = 20000;
+  Integer minCandidates = 4096;
 };
 
 inline constexpr Integer kMaxBandThreads = 16;
@@ -148,9 +152,24 @@ class PaintBands {
     }
   };
 
-  void collectIcons(const TQELMapObjectMem& Obj, PaintHost& Host, int Depth);
+  //! An icon's names as a note's block holds them, and a set of them.
+  using IconName = std::pair<std::string_view, std::string_view>;
+  struct IconNameHash {
+    [[nodiscard]] std::size_t operator()(const IconName& n) const noexcept
+    {
+      const std::size_t a = std::hash<std::string_view>{}(n.first);
+      return a ^ (std::hash<std::string_view>{}(n.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+  };
+  using NameSet = std::unordered_set<IconName, IconNameHash>;
+
+  void collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth);
+  void fetchIcon(const IconName& Name, PaintHost& Host);
+  //! Asks for the records and detail blocks of the positions some steps after step k.
+  void prefetchAhead(std::span<const Integer> Positions, std::size_t k) const;
   [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
                             int Ppi, int Depth) const;
+  [[nodiscard]] static Rows noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View);
   [[nodiscard]] const TBitmap* icon(std::string_view NameLib, std::string_view NamePic) const;
 
   const TQelMapList& objects_;
@@ -160,7 +179,10 @@ class PaintBands {
   std::vector<Rows> rows_;      //!< the rows each of them may touch
   //! Copies of the note pictures of this drawing, made on the calling thread.
   std::map<std::pair<AnsiString, AnsiString>, TBitmap, KeyLess> icons_;
-  std::pair<AnsiString, AnsiString> lastIcon_;  //!< the key collectIcons met last
+  //! The same pictures by a hash of their names (views of icons_'s keys).
+  std::unordered_map<IconName, const TBitmap*, IconNameHash> iconIndex_;
+  std::vector<NameSet> names_;             //!< the icon names each part of the list met
+  std::vector<const TBitmap*> pictures_;  //!< the picture of each listed top-level note
   int lastBands_ = 0;
 };
 

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 #include <utility>
 
+#include "geometry/geometry.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
 #include "platform/bitmap.h"
@@ -21,6 +24,82 @@ PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, Pi
 }
 
 // ---- preparation ----------------------------------------------------------------------------
+
+namespace {
+
+// The records a whole-map view asks for lie far apart in a list of a million; each costs a
+// trip to memory. Asking for them this many steps ahead lets those trips overlap.
+constexpr std::size_t kPrefetchAhead = 16;
+
+// Lists shorter than this always go through the index: the walk's saving is small there.
+constexpr Integer kWalkFrom = 4096;
+
+//! Starts loading the record at position i (both of its cache lines), when it exists.
+void prefetchRecord(const TQelMapList& objects, Integer i)
+{
+  if (i < 0 || i >= objects.Count())
+    return;
+  const char* p = reinterpret_cast<const char*>(&objects[i]);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
+}
+
+//! Starts loading the detail block of the record at position i (already loaded or on
+//! its way), when it has one.
+void prefetchDetail(const TQelMapList& objects, Integer i)
+{
+  if (i < 0 || i >= objects.Count())
+    return;
+  if (const DetailBlock* b = objects[i].Detail.get())
+    __builtin_prefetch(b);
+}
+
+//! What decides a candidate while the filter is off: TestObject's test of the box against
+//! RectView and the size rule with LargerThanPixels's arithmetic, with the view's numbers
+//! read once for the whole preparation.
+class Sieve {
+ public:
+  Sieve(const MapView& View, const PrepareSettings& Settings)
+      : r_(View.rectView()), k_(View.scaleKoef()), limit_(Settings.ObjectView),
+        notesAlways_(View.scale() >= Settings.MinZametka)
+  {
+  }
+
+  //! Either diagonal of the box not wholly beyond one side of RectView.
+  [[nodiscard]] bool meets(const TQELMapObjectMem& o) const
+  {
+    return (code(o.X, o.Y) & code(o.X2, o.Y2)) == 0 || (code(o.X1, o.Y1) & code(o.X3, o.Y3)) == 0;
+  }
+  //! Large enough, which a note is at any size from MinZametka on.
+  [[nodiscard]] bool large(const TQELMapObjectMem& o) const
+  {
+    if (o.Tag == okZametka && notesAlways_)
+      return true;
+    return std::fabs(double(o.X) - o.X2) * k_ > limit_ || std::fabs(double(o.Y) - o.Y2) * k_ > limit_;
+  }
+
+ private:
+  [[nodiscard]] Integer code(Single X, Single Y) const
+  {
+    Integer c = 0;
+    if (X < r_.X1)
+      c |= ocLeft;
+    else if (X > r_.X2)
+      c |= ocRight;
+    if (Y < r_.Y1)
+      c |= ocAbove;
+    else if (Y > r_.Y2)
+      c |= ocBelow;
+    return c;
+  }
+
+  MapRect r_;
+  double k_;
+  double limit_;
+  bool notesAlways_;
+};
+
+}  // namespace
 
 void PaintPipeline::place(DrawLists& Lists, Integer Index)
 {
@@ -93,10 +172,24 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     // The objects whose box meets the rectangle, ascending: TestObject keeps no other.
     // Unless a handler may change the list on the way, the index may also leave out the
     // shapes too small to be drawn at this zoom: their sizes are as the index holds them.
-    if (host_.Filter() && host_.FilteredObjectAssigned())
+    //
+    // When the last answer held most of the list (the whole map of a town zoomed out no
+    // further than the size levels prune), every object is a candidate instead: with the
+    // filter off the tests below decide alone, and the index's answer would only have
+    // left out objects they drop, so the lists are the same without the query and its sort.
+    const bool walk = !host_.Filter() && objects_.Count() >= kWalkFrom &&
+                      4 * lastCandidates_ >= 3 * std::size_t(objects_.Count());
+    if (walk) {
+      candidates_.resize(std::size_t(objects_.Count()));
+      std::iota(candidates_.begin(), candidates_.end(), Integer(0));
+    } else if (host_.Filter() && host_.FilteredObjectAssigned()) {
       index_.Candidates(X1, Y1, X2, Y2, candidates_);
-    else
+    } else if (!splitCandidates(X1, Y1, X2, Y2, double(View.scaleKoef()), limit)) {
       index_.Candidates(X1, Y1, X2, Y2, candidates_, double(View.scaleKoef()), limit);
+    }
+    // A walk counts, in place of the answer's size, the objects whose box meets the
+    // rectangle (about what the index would have answered).
+    lastCandidates_ = candidates_.size();
     if (parallel_ && ways_ > 1 && Integer(candidates_.size()) >= minParallel_ && !host_.Filter()) {
       // With the filter off nothing but the box and the size decides, and both only read
       // the record and the view: the candidates are tested in parts, each part into plane
@@ -106,23 +199,34 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         parts_.resize(std::size_t(parts));
       const std::size_t per = (candidates_.size() + std::size_t(parts) - 1) / std::size_t(parts);
       const Integer count = objects_.Count();
+      const Sieve sieve(View, Settings);
+      partMeets_.assign(std::size_t(parts), 0);
       parallel_(parts, [&](int part) {
         DrawLists& own = parts_[std::size_t(part)];
         for (DrawList& list : own)
           list.clear();
+        std::size_t meets = 0;
         const std::size_t from = std::min(candidates_.size(), std::size_t(part) * per);
         const std::size_t to = std::min(candidates_.size(), from + per);
         for (std::size_t k = from; k < to; ++k) {
+          if (k + kPrefetchAhead < to)
+            prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
           const Integer i = candidates_[k];
-          if (i < 0 || i >= count || !TestObject(View, objects_, i))
+          if (i < 0 || i >= count)
             continue;
           const TQELMapObjectMem& o = objects_[i];
-          if (!(o.Tag == okZametka && notesAlways) && !LargerThanPixels(View, o, limit))
+          if (!sieve.meets(o))
+            continue;
+          ++meets;
+          if (!sieve.large(o))
             continue;
           const Integer plane = std::clamp(o.Ploskost, -kPlaneOffset, kPlaneOffset);
           own[std::size_t(plane + kPlaneOffset)].push_back(i);
         }
+        partMeets_[std::size_t(part)] = meets;
       });
+      if (walk)
+        lastCandidates_ = std::accumulate(partMeets_.begin(), partMeets_.end(), std::size_t(0));
       for (std::size_t p = 0; p < Lists.size(); ++p)
         for (int part = 0; part < parts; ++part) {
           const DrawList& own = parts_[std::size_t(part)][p];
@@ -131,8 +235,31 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         }
       return;
     }
-    for (const Integer i : candidates_)
-      candidate(i);
+    const std::size_t n = candidates_.size();
+    if (!host_.Filter()) {
+      // Nothing outside the library is asked while the filter is off, so it stays off.
+      const Sieve sieve(View, Settings);
+      const Integer count = objects_.Count();
+      std::size_t meets = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k + kPrefetchAhead < n)
+          prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+        const Integer i = candidates_[k];
+        if (i < 0 || i >= count || !sieve.meets(objects_[i]))
+          continue;
+        ++meets;
+        if (sieve.large(objects_[i]))
+          place(Lists, i);
+      }
+      if (walk)
+        lastCandidates_ = meets;
+      return;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kPrefetchAhead < n)
+        prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+      candidate(candidates_[k]);
+    }
   } else if (index_.Active()) {
     index_.GetObjects(X1, Y1, X2, Y2);
     candidates_.assign(index_.Result().begin(), index_.Result().end());
@@ -148,6 +275,38 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     for (Integer i = 0; i < objects_.Count(); ++i)
       candidate(i);
   }
+}
+
+bool PaintPipeline::splitCandidates(Single X1, Single Y1, Single X2, Single Y2, double Koef, double Limit)
+{
+  // Worth it only for answers as large as the last one was: the parts cost thread hand-offs.
+  if (!parallel_ || ways_ < 2 || lastCandidates_ < 2 * std::size_t(std::max<Integer>(minParallel_, 1)))
+    return false;
+  const double lo = std::min(X1, X2), hi = std::max(X1, X2);
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi) || std::isnan(Y1) || std::isnan(Y2))
+    return false;
+  // Side by side strips, closed, each edge shared by the two strips beside it: an object
+  // whose box meets the rectangle meets one of them at least, and no other does. Each
+  // answer is ascending and each object once in it; the union of them is the answer of
+  // the whole rectangle.
+  const int parts = ways_;
+  std::vector<Single> edges(std::size_t(parts) + 1);
+  for (int p = 0; p <= parts; ++p)
+    edges[std::size_t(p)] = p == parts ? Single(hi) : Single(lo + (hi - lo) * p / parts);
+  if (int(stripAnswers_.size()) < parts)
+    stripAnswers_.resize(std::size_t(parts));
+  parallel_(parts, [&](int p) {
+    index_.Candidates(edges[std::size_t(p)], Y1, edges[std::size_t(p) + 1], Y2, stripAnswers_[std::size_t(p)], Koef,
+                      Limit);
+  });
+  candidates_.assign(stripAnswers_[0].begin(), stripAnswers_[0].end());
+  for (int p = 1; p < parts; ++p) {
+    const std::vector<Integer>& part = stripAnswers_[std::size_t(p)];
+    merged_.clear();
+    std::set_union(candidates_.begin(), candidates_.end(), part.begin(), part.end(), std::back_inserter(merged_));
+    candidates_.swap(merged_);
+  }
+  return true;
 }
 
 // ---- rebuild --------------------------------------------------------------------------------
@@ -185,10 +344,20 @@ void PaintPipeline::FillBackground(TCanvas& Canvas, const TRect& R, const Pictur
 void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, ObjectPainter& Painter,
                                const PaintSettings& Paint)
 {
-  for (const DrawList& list : Lists)
-    for (const Integer i : list)
+  for (const DrawList& list : Lists) {
+    // The record some steps ahead, and the detail block of one half as far, which is read
+    // from that record once it has come.
+    const std::size_t n = list.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kPrefetchAhead < n)
+        prefetchRecord(objects_, list[k + kPrefetchAhead]);
+      if (k + kPrefetchAhead / 2 < n)
+        prefetchDetail(objects_, list[k + kPrefetchAhead / 2]);
+      const Integer i = list[k];
       if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
         Painter.PaintObject(objects_[i], Canvas, View, Paint);
+    }
+  }
 }
 
 void PaintPipeline::rebuild(MapView& View, TCanvas& Canvas, DrawLists& Lists, const PictureBackground& Background,

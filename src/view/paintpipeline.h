@@ -149,6 +149,9 @@ class PaintPipeline {
   [[nodiscard]] bool passes(const TQELMapObjectMem& Obj);
   void place(DrawLists& Lists, Integer Index);
   void prepareAround(MapView& View, DrawLists& Lists, const MapRect& R, const PrepareSettings& Settings);
+  //! The index's size-level candidates of the rectangle asked in strips on the parallel
+  //! threads and joined, when the last answer was large; false (nothing done) otherwise.
+  [[nodiscard]] bool splitCandidates(Single X1, Single Y1, Single X2, Single Y2, double Koef, double Limit);
 
   const TQelMapList& objects_;
   TQelMapIndex& index_;
@@ -161,6 +164,10 @@ class PaintPipeline {
   int ways_ = 1;
   Integer minParallel_ = 0;
   std::vector<DrawLists> parts_;  //!< the lists of each part of a parallel preparation
+  std::vector<std::vector<Integer>> stripAnswers_;  //!< the index's answer for each strip
+  std::vector<Integer> merged_;                     //!< joining the strips' answers
+  std::size_t lastCandidates_ = 0;                  //!< candidates of the last preparation
+  std::vector<std::size_t> partMeets_;              //!< boxes meeting the rectangle, per part
 };
 
 //! The client rectangle an object covers together with its handles (SizeRect pixels) and a

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/mapindex.h"
@@ -329,6 +330,61 @@ class SampleTownCandidates : public ::testing::Test {
 
 MapFileContent* SampleTownCandidates::town_ = nullptr;
 
+TEST(CandidatesTest, WholeMapPreparedWithoutTheIndexGivesTheSameLists)
+{
+  // After an answer holding most of a large list, the fast path takes every object as a
+  // candidate; its lists must stay those of the grid, the walk of every object and the
+  // parallel parts, on the next views too, after edits, and once zoomed in again.
+  SampleTownOptions opt;
+  opt.buildings = 7000;
+  TQelMapList list = MakeSampleTown(opt).objects;
+  ASSERT_GE(list.Count(), 4096);
+  Paths paths(list);
+  const MapRect w = paths.whole();
+  const auto same = [&](const MapRect& r, const char* what) {
+    const DrawLists grid = paths.prepareGrid(r);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(paths.prepareFast(r), grid) << what << ", round " << round;
+      ASSERT_EQ(paths.prepareParts(r), grid) << what << ", round " << round;
+    }
+    ASSERT_EQ(paths.prepareAll(r), grid) << what;
+  };
+  for (const Integer objectView : {0, 3, 12})
+    for (const Integer scale : {1, 3, 5, 25}) {
+      paths.settings.ObjectView = objectView;
+      paths.view.setScale(scale);
+      same(w, "whole map");
+    }
+  // Edits through the index, then the whole map again and a street window.
+  paths.settings.ObjectView = 0;
+  paths.view.setScale(5);
+  same(w, "whole map");
+  std::mt19937 rng(99);
+  TRect cells;
+  for (int step = 0; step < 60; ++step) {
+    const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+    if (step % 3 == 0) {
+      paths.index.GetRect(p, cells);
+      paths.index.DelObject(cells, p);
+      list.DeleteObject(p);
+      paths.index.DecFrom(p);
+    } else {
+      TQELMapObjectMem o = list.Get(p);
+      const Single d = Single(rng() % 2000) - 1000;
+      o.X += d, o.X1 += d, o.X2 += d, o.X3 += d;
+      paths.index.GetRect(p, cells);
+      paths.index.DelObject(cells, p);
+      list.Put(p, o);
+      paths.index.AddObject(p);
+    }
+  }
+  same(w, "whole map after edits");
+  paths.view.setScale(150);
+  const Single cx = (w.X1 + w.X2) / 2, cy = (w.Y1 + w.Y2) / 2;
+  same({cx - 300, cy - 250, cx + 380, cy + 260}, "street window after the whole map");
+  same(w, "whole map again");
+}
+
 // Shapes of sizes on both sides of every power of two, at zooms where a power of two times the
 // zoom is exactly the size limit: the shapes the fast path may skip are only those the size
 // rule drops, so every list matches the grid's and the walk of every object.
@@ -366,6 +422,34 @@ TEST(CandidatesTest, SizeLimitsAtTheEdgesOfTheSizeClasses)
       ASSERT_EQ(paths.prepareGrid(w), all) << "scale " << scale << " limit " << objectView;
       ASSERT_EQ(paths.prepareParts(w), all) << "scale " << scale << " limit " << objectView;
     }
+}
+
+TEST(CandidatesTest, PreparationInStripsLosesNothingAtTheStripEdges)
+{
+  // A parallel preparation may ask the index in side by side strips of the rectangle. Boxes
+  // on an edge, ending or starting there, or one step of a float beside it, are in the
+  // lists just once, as on one thread.
+  const MapRect w{-1000.3f, -500, 2000.7f, 500};
+  constexpr int kWays = 3;  // as Paths sets up its parallel pipeline
+  TQelMapList list;
+  for (int p = 0; p <= kWays; ++p) {
+    const double lo = w.X1, hi = w.X2;
+    const Single e = p == kWays ? w.X2 : Single(lo + (hi - lo) * p / kWays);
+    const Single before = std::nextafter(e, -1e30f), after = std::nextafter(e, 1e30f);
+    for (const auto& [x1, x2] : {std::pair(e, e), std::pair(e - 40, e), std::pair(e, e + 40), std::pair(before, before),
+                                 std::pair(after, after), std::pair(e - 40, before), std::pair(after, e + 40)})
+      list.AddObjectMem(Box(x1, -100, x2, 100).Typ(1));
+  }
+  list.AddObjectMem(Box(w.X1 - 5000, -20, w.X2 + 5000, 20).Typ(1));  // across every strip
+  Paths paths(list);
+  const DrawLists all = paths.prepareAll(w);
+  std::size_t listed = 0;
+  for (const DrawList& l : all)
+    listed += l.size();
+  // All but the four boxes a float step beyond the rectangle's left and right sides.
+  ASSERT_EQ(listed, std::size_t(list.Count()) - 4);
+  for (int round = 0; round < 3; ++round)  // the strips are used once a large answer was seen
+    EXPECT_EQ(paths.prepareParts(w), all) << round;
 }
 
 TEST_F(SampleTownCandidates, FastPathAnswersWhatTheGridAnswers)

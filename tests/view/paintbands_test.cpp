@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -43,6 +46,9 @@ class Hosts final : public PaintHost, public PipelineHost {
   }
   const TBitmap& GetIcon(const AnsiString& NameLib, const AnsiString&) override
   {
+    ++iconCalls;
+    if (NameLib == "Wide")
+      return wide;
     return NameLib == "Lib" ? icon : missing;
   }
   bool PaintObjectAssigned() const override { return paintHook; }
@@ -62,6 +68,8 @@ class Hosts final : public PaintHost, public PipelineHost {
 
   TBitmap icon;
   TBitmap missing;
+  TBitmap wide;  //!< a third picture, opaque, of another size (set up by the tests using it)
+  int iconCalls = 0;
   bool paintHook = false;
   bool pixelHook = false;
   bool filter = false;
@@ -214,6 +222,80 @@ TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
       EXPECT_EQ(s.lists, oneLists) << threads << " threads";  // prepared in parts when the filter is off
     }
   }
+}
+
+//! The distinct (library, picture) pairs the notes of a list name, group members too.
+int distinctIconNames(const TQelMapList& list)
+{
+  std::set<std::pair<std::string, std::string>> names;
+  const auto visit = [&names](const auto& self, const TQelMapList& l) -> void {
+    for (const TQELMapObjectMem& o : l) {
+      if (o.Tag == okGroup && o.Members)
+        self(self, *o.Members);
+      if (o.Tag == okZametka) {
+        const NoteView v = DetailNoteView(o);
+        names.emplace(std::string(v.NameLib), std::string(v.NamePic));
+      }
+    }
+  };
+  visit(visit, list);
+  return int(names.size());
+}
+
+TEST(PaintBandsTest, NotesDrawTheirOwnPictureInEveryBand)
+{
+  // Hundreds of notes of three pictures in turn, some in groups, spread over every band
+  // edge: a band drawing a note with another note's picture, or one left over from an
+  // earlier rebuild, changes pixels.
+  Scene s;
+  s.hosts.wide.SetSize(56, 18);
+  s.hosts.wide.Canvas().Brush.SetColor(clPurple);
+  s.hosts.wide.Canvas().FillRect({0, 0, 56, 18});
+  const char* const libs[] = {"Lib", "Wide", "Nothing"};
+  const Single x0 = s.bounds.X1, y0 = s.bounds.Y1;
+  const Single dx = (s.bounds.X2 - s.bounds.X1) / 24, dy = (s.bounds.Y2 - s.bounds.Y1) / 24;
+  int n = 0;
+  for (int row = 0; row < 24; ++row)
+    for (int col = 0; col < 24; ++col, ++n) {
+      const Single x = x0 + dx * (Single(col) + 0.37f), y = y0 + dy * (Single(row) + 0.61f);
+      if (n % 7 == 3)
+        s.objects.AddObjectMem(Group({Note(x, y, libs[(n + 1) % 3]), Note(x + dx / 3, y + dy / 4, libs[n % 3])}).Plane(8));
+      else
+        s.objects.AddObjectMem(Note(x, y, libs[n % 3]).Plane(n % 2 == 0 ? 7 : 9));
+    }
+  s.index.Reindex();
+  const int names = distinctIconNames(s.objects);
+
+  struct Case {
+    const char* name;
+    Integer scale;  //!< 0: the whole map fitted into the window
+  };
+  for (const Case& c : {Case{"whole map", 0}, Case{"city", 12}}) {
+    SCOPED_TRACE(c.name);
+    if (c.scale == 0)
+      ASSERT_TRUE(s.view.view(s.bounds.X1, s.bounds.Y1, s.bounds.X2, s.bounds.Y2));
+    else
+      s.centre(c.scale);
+    const QImage one = s.render(1);
+    for (const int threads : {2, 3, 5}) {
+      s.hosts.iconCalls = 0;
+      const QImage banded = s.render(threads);
+      EXPECT_GT(s.renderer.lastBands(), 1) << threads;
+      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      // Each picture is asked for once per rebuild (on the calling thread), not per note.
+      EXPECT_LE(s.hosts.iconCalls, names) << threads << " threads";
+    }
+  }
+
+  // The host's picture changes between two rebuilds: the bands draw the new one.
+  ASSERT_TRUE(s.view.view(s.bounds.X1, s.bounds.Y1, s.bounds.X2, s.bounds.Y2));
+  const QImage before = s.render(3);
+  s.hosts.wide.Canvas().Brush.SetColor(clYellow);
+  s.hosts.wide.Canvas().FillRect({0, 0, 56, 18});
+  const QImage one = s.render(1);
+  const QImage banded = s.render(3);
+  EXPECT_GT(differingPixels(before, one), 0);
+  EXPECT_EQ(differingPixels(one, banded), 0);
 }
 
 TEST(PaintBandsTest, HostHooksKeepTheRebuildOnOneThread)
