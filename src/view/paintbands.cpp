@@ -519,8 +519,10 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       rows_[k] = rowsOf(objects_[order_[k]], View, Settings, ppi, 0);
   });
 
-  // More bands than threads, so that a band crowded with objects does not hold up the rest.
-  const int count = std::clamp(threads * 2, 2, std::max(2, height / kMinBandRows));
+  // One band per thread: an object that reaches several bands is drawn in each of them,
+  // which at street level costs more than finer bands win back by balance; the edges
+  // follow the work instead (see split).
+  const int count = std::clamp(threads, 2, std::max(2, height / kMinBandRows));
   while (int(bands_.size()) < count)
     bands_.push_back(std::make_unique<Band>(*this));
   lastBands_ = count;
