@@ -519,14 +519,30 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       rows_[k] = rowsOf(objects_[order_[k]], View, Settings, ppi, 0);
   });
 
-  // One band per thread: an object that reaches several bands is drawn in each of them,
-  // which at street level costs more than finer bands win back by balance; the edges
-  // follow the work instead (see split).
-  const int count = std::clamp(threads, 2, std::max(2, height / kMinBandRows));
+  // An object that reaches several bands is drawn in each of them. Where the objects are
+  // tall beside the picture (a street-level view) that costs more than finer bands win
+  // back by balance, so each thread gets one band and the edges follow the work (see
+  // split); where they are small (a whole town), two bands per thread cost little more
+  // and let a thread that finds its band light take another.
+  double weighted = 0;
+  double spans = 0;
+  const int originY = Canvas.WindowOrg().Y;
+  for (const Rows& r : rows_) {
+    if (r.top > r.bottom)
+      continue;
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(r.top) - originY, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(r.bottom) - originY, height - 1);
+    if (top > bottom)
+      continue;
+    weighted += double(r.cost);
+    spans += double(r.cost) * double(bottom - top + 1);
+  }
+  const bool small = weighted > 0 && spans / weighted * threads * 8 < height;
+  const int count = std::clamp(small ? threads * 2 : threads, 2, std::max(2, height / kMinBandRows));
   while (int(bands_.size()) < count)
     bands_.push_back(std::make_unique<Band>(*this));
   lastBands_ = count;
-  split(height, count, Canvas.WindowOrg().Y);
+  split(height, count, originY);
 
   const QImage::Format format = picture.format();
   const int dpmX = picture.dotsPerMeterX();
