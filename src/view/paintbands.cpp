@@ -537,7 +537,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     weighted += double(r.cost);
     spans += double(r.cost) * double(bottom - top + 1);
   }
-  const bool small = weighted > 0 && spans / weighted * threads * 8 < height;
+  const bool small = weighted > 0 && spans / weighted * threads * 4 < height;
   const int count = std::clamp(small ? threads * 2 : threads, 2, std::max(2, height / kMinBandRows));
   while (int(bands_.size()) < count)
     bands_.push_back(std::make_unique<Band>(*this));
