@@ -731,12 +731,24 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
   const Integer esc = font_.escapement % 3600;
   QPoint origin(at.X, at.Y);
   const QTransform base = painter_.transform();
+  if (opaque && esc != 0) {
+    // The turned box goes in as a polygon of whole pixels: the raster engine fills those
+    // the same under any clip, so a picture drawn in clipped parts gets the same pixels.
+    const int width = metrics_.horizontalAdvance(text);
+    const QTransform turn = QTransform::fromTranslate(at.X, at.Y).rotate(-esc / 10.0);
+    const QPoint corners[4] = {turn.map(QPointF(0, 0)).toPoint(), turn.map(QPointF(width, 0)).toPoint(),
+                               turn.map(QPointF(width, cellHeight_)).toPoint(),
+                               turn.map(QPointF(0, cellHeight_)).toPoint()};
+    usePen(Held::None);
+    painter_.setBrush(ToQColor(brush_.color));
+    painter_.drawPolygon(corners, 4);
+    painter_.setBrush(qbrush_);
+  }
   if (esc != 0) {
     // Turned counter-clockwise on the screen (y grows downward) about the top-left point.
     painter_.setTransform(QTransform(base).translate(at.X, at.Y).rotate(-esc / 10.0));
     origin = QPoint(0, 0);
-  }
-  if (opaque) {
+  } else if (opaque) {
     const int width = metrics_.horizontalAdvance(text);
     painter_.fillRect(QRect(origin.x(), origin.y(), width, cellHeight_), ToQColor(brush_.color));
   }

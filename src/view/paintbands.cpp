@@ -3,6 +3,7 @@
 #include "view/paintbands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -19,11 +20,42 @@ namespace korvane {
 
 // ---- the pool -------------------------------------------------------------------------------
 
+namespace {
+
+// How long a thread keeps watching for the next job (or the caller for the last task to
+// end) before it sleeps: about the gap between the jobs of one rebuild.
+constexpr auto kWatch = std::chrono::microseconds(50);
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+//! Watches until done() holds or kWatch has passed; true when done() holds.
+template <class Done>
+[[nodiscard]] bool watch(Done done)
+{
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0;; ++i) {
+    if (done())
+      return true;
+    if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
+      return false;
+    relax();
+  }
+}
+
+}  // namespace
+
 BandPool::~BandPool()
 {
   {
     const std::lock_guard lock(mutex_);
-    stop_ = true;
+    stop_.store(true);
   }
   wake_.notify_all();
   for (std::thread& t : workers_)
@@ -33,13 +65,9 @@ BandPool::~BandPool()
 void BandPool::drain()
 {
   for (;;) {
-    int i = 0;
-    {
-      const std::lock_guard lock(mutex_);
-      if (next_ >= count_)
-        return;
-      i = next_++;
-    }
+    const int i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count_)
+      return;
     try {
       (*task_)(i);
     } catch (...) {
@@ -53,19 +81,24 @@ void BandPool::drain()
 void BandPool::loop(int id)
 {
   std::uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || job_ != seen; });
-    if (stop_)
+    const auto fresh = [&] { return stop_.load(std::memory_order_acquire) || job_.load(std::memory_order_acquire) != seen; };
+    if (!watch(fresh)) {
+      std::unique_lock lock(mutex_);
+      ++sleeping_;
+      wake_.wait(lock, fresh);
+      --sleeping_;
+    }
+    if (stop_.load(std::memory_order_acquire))
       return;
-    seen = job_;
-    if (id >= participants_)
-      continue;
-    lock.unlock();
+    seen = job_.load(std::memory_order_acquire);
+    if (id >= int(seen & ((1u << kJobShift) - 1)))
+      continue;  // not taking part in this job
     drain();
-    lock.lock();
-    if (--pending_ == 0)
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const std::lock_guard lock(mutex_);
       done_.notify_all();
+    }
   }
 }
 
@@ -79,26 +112,33 @@ void BandPool::run(int threads, int count, const std::function<void(int)>& task)
       task(i);
     return;
   }
-  std::exception_ptr error;
+  bool sleepers = false;
   {
-    std::unique_lock lock(mutex_);
+    const std::lock_guard lock(mutex_);
     while (int(workers_.size()) < helpers) {
       const int id = int(workers_.size());
       workers_.emplace_back([this, id] { loop(id); });
     }
     task_ = &task;
     count_ = count;
-    next_ = 0;
-    participants_ = helpers;
-    pending_ = helpers;
+    next_.store(0, std::memory_order_relaxed);
+    pending_.store(helpers, std::memory_order_relaxed);
     error_ = nullptr;
-    ++job_;
+    const std::uint64_t sequence = (job_.load(std::memory_order_relaxed) >> kJobShift) + 1;
+    job_.store((sequence << kJobShift) | std::uint64_t(helpers), std::memory_order_release);
+    sleepers = sleeping_ > 0;
   }
-  wake_.notify_all();
+  if (sleepers)
+    wake_.notify_all();
   drain();
+  const auto finished = [&] { return pending_.load(std::memory_order_acquire) == 0; };
+  std::exception_ptr error;
   {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
+    if (!watch(finished)) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, finished);
+    }
+    const std::lock_guard lock(mutex_);
     task_ = nullptr;
     error = std::exchange(error_, nullptr);
   }
@@ -127,6 +167,9 @@ constexpr double kMaxPenPixels = 1 << 20;
 // Each band has rows of at least this many pixels, so that its own setup stays small
 // beside its drawing.
 constexpr int kMinBandRows = 24;
+
+// Fewer listed objects than this have their rows found on the calling thread alone.
+constexpr std::size_t kRowsAlone = 2048;
 
 }  // namespace
 
@@ -278,7 +321,7 @@ PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Pictu
   const double h = Picture != nullptr ? double(Picture->Height()) * double(View.paintKoef()) : 0;
   Single x = Note.X, y = Note.Y;
   View.toDevice(x, y);
-  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2)))};
+  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2))), 4};
 }
 
 PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
@@ -301,6 +344,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
         if (part.top <= part.bottom) {
           r.top = std::min(r.top, part.top);
           r.bottom = std::max(r.bottom, part.bottom);
+          r.cost += part.cost;
         }
       }
     return r;
@@ -326,6 +370,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
       const Integer n = Obj.vertexCount();
       if (n == 0)
         break;
+      r.cost = 3 + float(n) / 4 + float(pen) / 2;
       Single lo = std::numeric_limits<Single>::infinity();
       Single hi = -lo;
       bool nan = false;
@@ -349,12 +394,33 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
     case okText: {
       TQELMapText text;
       DetailGetText(Obj, text);
-      const double pixels =
-          std::fabs(double(text.Size) * double(View.scaleKoef()) * double(View.paintKoef()));
-      // A turned label reaches its length of glyphs in any direction from its point; no
-      // glyph of a normal face is wider than two character heights.
-      const double length = double(text.Text.size()) + 2;
-      point(text.X, text.Y, std::min(pixels, double(kMaxFontPixels)) * 2 * length + 4);
+      const double pixels = std::min(
+          std::fabs(double(text.Size) * double(View.scaleKoef()) * double(View.paintKoef())), double(kMaxFontPixels));
+      Single x = text.X;
+      Single y = text.Y;
+      View.toDevice(x, y);
+      // The label's line runs from its point along its angle, turned about that point; no
+      // glyph of a normal face is wider than two character heights, nor reaches further
+      // than that beyond its cell, and a line is at most two heights high. So the label
+      // lies within a box reaching `margin` beyond its line's length and height, turned by
+      // the angle the canvas turns it by.
+      const double margin = pixels * 2 + 4;
+      const double length = pixels * 2 * double(text.Text.size()) + margin;
+      const double height = pixels * 2 + margin;
+      const double turn = double(text.Angle % 3600) / 10.0 * (3.14159265358979323846 / 180.0);
+      const double s = std::sin(turn);
+      const double c = std::cos(turn);
+      // A point (u along the line, v down across it) lands at y - u sin + v cos.
+      double lo = 0;
+      double hi = 0;
+      for (const double u : {-margin, length})
+        for (const double v : {-margin, height}) {
+          const double dy = -u * s + v * c;
+          lo = std::min(lo, dy);
+          hi = std::max(hi, dy);
+        }
+      cover(double(y) + lo - 2, double(y) + hi + 2);
+      r.cost = 30;  // shaping and glyphs
       break;
     }
     case okZametka: {
@@ -374,8 +440,72 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
     const double size = std::min(std::fabs(double(Settings.mpNumberDomSizeFont)) * std::max(Ppi, 1) / 72.0,
                                  double(kMaxFontPixels));
     point(ax, ay, size * 2 + 4);
+    r.cost += 20;
   }
   return r;
+}
+
+void PaintBands::split(int Height, int Count, int Origin)
+{
+  // An object costs its work in every band it touches: spread over its rows it gives the
+  // work of each row; counted on each row boundary it crosses it gives what cutting there
+  // costs twice.
+  const auto rows = std::size_t(Height);
+  work_.assign(rows + 1, 0.0);
+  crossed_.assign(rows + 1, 0.0);
+  for (const Rows& r : rows_) {
+    if (r.top > r.bottom)
+      continue;  // draws nothing
+    const auto top = int(std::max<std::int64_t>(std::int64_t(r.top) - Origin, 0));
+    const auto bottom = int(std::min<std::int64_t>(std::int64_t(r.bottom) - Origin, Height - 1));
+    if (top > bottom)
+      continue;
+    const double per = double(r.cost) / double(bottom - top + 1);
+    work_[std::size_t(top)] += per;
+    work_[std::size_t(bottom) + 1] -= per;
+    crossed_[std::size_t(top) + 1] += double(r.cost);
+    crossed_[std::size_t(bottom) + 1] -= double(r.cost);
+  }
+  // Running sums: work_[y] becomes the work of the rows above y, crossed_[y] the cost of
+  // the objects that reach both row y - 1 and row y.
+  double density = 0;
+  double above = 0;
+  double crossing = 0;
+  for (std::size_t y = 0; y <= rows; ++y) {
+    crossing += crossed_[y];
+    crossed_[y] = crossing;
+    const double w = density + work_[y];
+    density = w;
+    work_[y] = above;
+    above += w;
+  }
+  const double total = above > 0 ? above : 1;
+
+  edges_.assign(std::size_t(Count) + 1, 0);
+  edges_.back() = Height;
+  const int reach = std::max(1, Height / Count / 4);
+  std::size_t y = 0;
+  for (int b = 1; b < Count; ++b) {
+    // The first row at which the work above reaches this band's share (or the even split
+    // when nothing is drawn), kept clear of the bands around it.
+    int ideal = int(std::int64_t(Height) * b / Count);
+    if (above > 0) {
+      const double share = total * double(b) / double(Count);
+      while (y < rows && work_[y] < share)
+        ++y;
+      ideal = int(y);
+    }
+    const int lo = std::max(edges_[std::size_t(b) - 1] + kMinBandRows / 2, ideal - reach);
+    const int hi = std::min(Height - (Count - b) * (kMinBandRows / 2), ideal + reach);
+    int best = std::clamp(ideal, lo, std::max(lo, hi));
+    for (int c = lo; c <= hi; ++c) {
+      const double here = crossed_[std::size_t(c)];
+      const double now = crossed_[std::size_t(best)];
+      if (here < now || (here == now && std::abs(c - ideal) < std::abs(best - ideal)))
+        best = c;
+    }
+    edges_[std::size_t(b)] = std::clamp(best, edges_[std::size_t(b) - 1] + 1, Height - (Count - b));
+  }
 }
 
 void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Canvas, PaintHost& Host,
@@ -410,13 +540,15 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
   const int ppi = Canvas.Font.PixelsPerInch();
   rows_.resize(order_.size());
   pictures_.assign(order_.size(), nullptr);
-  const int chunks = threads * 4;
+  // A few hundred objects are measured here sooner than the threads would be woken.
+  const int chunks = order_.size() < kRowsAlone ? 1 : threads * 4;
+  const int workers = chunks == 1 ? 1 : threads;
   const std::size_t per = (order_.size() + std::size_t(chunks) - 1) / std::size_t(chunks);
   if (int(names_.size()) < chunks)
     names_.resize(std::size_t(chunks));
   // The rows of every object but the notes and groups, and the icon names of those, on
   // all threads: a whole-map view lists thousands of notes, scattered over the list.
-  pool_.run(threads, chunks, [&](int c) {
+  pool_.run(workers, chunks, [&](int c) {
     NameSet& names = names_[std::size_t(c)];
     names.clear();
     const std::size_t from = std::size_t(c) * per;
@@ -438,7 +570,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
       fetchIcon(name, Host);
   // Then the rows of the notes and groups, which depend on the pictures' sizes, and the
   // picture of each top-level note, so that a band draws it without a lookup.
-  pool_.run(threads, chunks, [&](int c) {
+  pool_.run(workers, chunks, [&](int c) {
     const std::size_t from = std::size_t(c) * per;
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
@@ -453,19 +585,38 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     }
   });
 
-  // More bands than threads, so that a band crowded with objects does not hold up the rest.
-  const int count = std::clamp(threads * 2, 2, std::max(2, height / kMinBandRows));
+  // An object that reaches several bands is drawn in each of them. Where the objects are
+  // tall beside the picture (a street-level view) that costs more than finer bands win
+  // back by balance, so each thread gets one band and the edges follow the work (see
+  // split); where they are small (a whole town), two bands per thread cost little more
+  // and let a thread that finds its band light take another.
+  double weighted = 0;
+  double spans = 0;
+  const int originY = Canvas.WindowOrg().Y;
+  for (const Rows& r : rows_) {
+    if (r.top > r.bottom)
+      continue;
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(r.top) - originY, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(r.bottom) - originY, height - 1);
+    if (top > bottom)
+      continue;
+    weighted += double(r.cost);
+    spans += double(r.cost) * double(bottom - top + 1);
+  }
+  const bool small = weighted > 0 && spans / weighted * threads * 4 < height;
+  const int count = std::clamp(small ? threads * 2 : threads, 2, std::max(2, height / kMinBandRows));
   while (int(bands_.size()) < count)
     bands_.push_back(std::make_unique<Band>(*this));
   lastBands_ = count;
+  split(height, count, originY);
 
   const QImage::Format format = picture.format();
   const int dpmX = picture.dotsPerMeterX();
   const int dpmY = picture.dotsPerMeterY();
   pool_.run(threads, count, [&](int b) {
     Band& band = *bands_[std::size_t(b)];
-    const int top = int(std::int64_t(height) * b / count);
-    const int bottom = int(std::int64_t(height) * (b + 1) / count);
+    const int top = edges_[std::size_t(b)];
+    const int bottom = edges_[std::size_t(b) + 1];
     // The band's own image over the same pixels: a painter of its own, clipped to its rows,
     // so no two bands write one pixel.
     TCanvas& canvas = band.on(bits, width, height, bytesPerLine, format, dpmX, dpmY);

@@ -20,6 +20,7 @@
 //     ... one thread ...
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,8 @@ inline constexpr Integer kMaxBandThreads = 16;
 inline constexpr int kDefaultBandThreads = 8;
 
 //! Threads kept across calls that run the tasks of one job and then wait for the next.
+//! A thread that has just finished a job watches for the next one for a short while before
+//! it sleeps, so that the jobs of one rebuild follow one another without a wake-up.
 class BandPool {
  public:
   BandPool() = default;
@@ -86,18 +89,24 @@ class BandPool {
   void loop(int id);
   void drain();
 
+  // A job word holds the job's sequence number above kJobShift bits and its number of
+  // taking part workers below, so that a worker reads both at once.
+  static constexpr int kJobShift = 8;
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<std::thread> workers_;
+  //! The current job's task and size: written before the job word is published, read by
+  //! the workers taking part, and left alone until all of them have finished.
   const std::function<void(int)>* task_ = nullptr;
   int count_ = 0;
-  int next_ = 0;          //!< the next task to hand out (under mutex_)
-  int participants_ = 0;  //!< workers taking part in the current job
-  int pending_ = 0;       //!< participants not yet finished
-  std::uint64_t job_ = 0;
-  bool stop_ = false;
-  std::exception_ptr error_;
+  std::atomic<int> next_{0};     //!< the next task to hand out
+  std::atomic<int> pending_{0};  //!< workers taking part not yet finished
+  std::atomic<std::uint64_t> job_{0};
+  int sleeping_ = 0;  //!< workers waiting on wake_ (under mutex_)
+  std::atomic<bool> stop_{false};
+  std::exception_ptr error_;  //!< under mutex_
 };
 
 class PaintBands {
@@ -139,6 +148,7 @@ class PaintBands {
   struct Rows {
     int top = 0;
     int bottom = -1;
+    float cost = 0;  //!< a rough guess of the drawing's work, in microseconds
   };
 
   //! Orders icon keys and lets a lookup go by views of the names (no strings copied).
@@ -171,12 +181,18 @@ class PaintBands {
                             int Ppi, int Depth) const;
   [[nodiscard]] static Rows noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View);
   [[nodiscard]] const TBitmap* icon(std::string_view NameLib, std::string_view NamePic) const;
+  //! Splits rows 0 ... Height - 1 (logical rows Origin ...) into Count bands of about even
+  //! work, each boundary moved within reach to the row the fewest costly objects cross.
+  void split(int Height, int Count, int Origin);
 
   const TQelMapList& objects_;
   BandPool pool_;
   std::vector<std::unique_ptr<Band>> bands_;
   std::vector<Integer> order_;  //!< the listed positions in drawing order
   std::vector<Rows> rows_;      //!< the rows each of them may touch
+  std::vector<int> edges_;      //!< band b covers rows edges_[b] ... edges_[b + 1] - 1
+  std::vector<double> work_;    //!< split(): work per row, then the work of the rows above
+  std::vector<double> crossed_; //!< split(): the cost of the objects crossing above a row
   //! Copies of the note pictures of this drawing, made on the calling thread.
   std::map<std::pair<AnsiString, AnsiString>, TBitmap, KeyLess> icons_;
   //! The same pictures by a hash of their names (views of icons_'s keys).

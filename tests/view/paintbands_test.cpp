@@ -14,6 +14,7 @@
 
 #include "model/mapindex.h"
 #include "model/maplist.h"
+#include "model/mapobject.h"
 #include "model/sampletown.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -76,6 +77,17 @@ class Hosts final : public PaintHost, public PipelineHost {
   bool layer = false;  //!< a layer between the fill and the objects, as the raster is
 };
 
+// A label with its box measured as the map measures it (the builder leaves it empty, and
+// the pipeline would leave the label out as too small).
+TQELMapObjectMem Measured(const TQELMapObjectMem& label)
+{
+  TBitmap surface;
+  surface.SetSize(8, 8);
+  TQELMapObjectMem o = label;
+  RaschetMapObject(o, &surface.Canvas(), {});
+  return o;
+}
+
 // Objects beside the town's own: every kind, wide pens, turned and large labels, a group,
 // a patterned line without its handler, objects far outside the window.
 void addExtras(TQelMapList& list, const MapRect& town)
@@ -102,14 +114,14 @@ void addExtras(TQelMapList& list, const MapRect& town)
   square.Flags = 1;
   list.AddObjectMem(Line({{cx - 100, cy - 600}, {cx - 100, cy + 600}}).Pen(square).Plane(-3));
   list.AddObjectMem(Marks({{cx + 10, cy + 10}, {cx + 50, cy - 70}, {cx + 90, cy + 130}}).PenWidth(12));
-  list.AddObjectMem(Text(cx - 150, cy - 150, 900, "Длинная надпись поперёк полос", 60).Plane(6));
-  list.AddObjectMem(Text(cx + 100, cy + 50, 450, "Наклонная", 40).Plane(6));
-  list.AddObjectMem(Text(cx - 500, cy + 400, 0, "Крупно", 150).Plane(6));
+  list.AddObjectMem(Measured(Text(cx - 150, cy - 150, 900, "Длинная надпись поперёк полос", 60).Plane(6)));
+  list.AddObjectMem(Measured(Text(cx + 100, cy + 50, 450, "Наклонная", 40).Plane(6)));
+  list.AddObjectMem(Measured(Text(cx - 500, cy + 400, 0, "Крупно", 150).Plane(6)));
   list.AddObjectMem(Note(cx + 30, cy - 30).Plane(7));
   list.AddObjectMem(Note(cx - 60, cy + 60, "Other", "X").Plane(7));
   list.AddObjectMem(Group({Filled(cx + 200, cy + 200, cx + 260, cy + 330, clOlive).House("7", "2"),
                            Note(cx + 230, cy + 400),
-                           Group({Text(cx + 210, cy + 250, 1800, "Вложенная", 30)})})
+                           Group({Measured(Text(cx + 210, cy + 250, 1800, "Вложенная", 30))})})
                         .Plane(2));
   list.AddObjectMem(Filled(town.X2 + 50000, town.Y2 + 50000, town.X2 + 50100, town.Y2 + 50100, clRed));
   list.AddObjectMem(Polygon({{cx - 800, cy - 800}, {cx + 800, cy - 700}, {cx, cy + 900}}).Fill(clLime).Adres(1, "15а").Plane(-5));
@@ -298,6 +310,58 @@ TEST(PaintBandsTest, NotesDrawTheirOwnPictureInEveryBand)
   EXPECT_EQ(differingPixels(one, banded), 0);
 }
 
+// Labels at every kind of angle, size and length, scattered over the picture so that many
+// cross band edges: each band must draw every label that reaches its rows.
+TEST(PaintBandsTest, TurnedLabelsCrossingBandsKeepTheirPixels)
+{
+  Scene s;
+  s.objects.Clear();
+  s.objects.AddObjectMem(Filled(0, 0, 1000, 1000, clWhite).Plane(-10));
+  const char* texts[] = {"Ш", "12", "Проспект", "Очень длинное название улицы", "Wide WWW MMM"};
+  const Integer angles[] = {0, 1, 300, 450, 900, 1350, 1799, 1800, 2250, 2700, 3150, 3599, -450, -900, 4050};
+  const Integer sizes[] = {16, 40, 110};
+  int k = 0;
+  for (const Integer angle : angles)
+    for (const Integer size : sizes) {
+      const Single x = Single(60 + (k * 137) % 880);
+      const Single y = Single(40 + (k * 211) % 920);
+      TQELMapPen ink;
+      ink.Color = TColor(0x101010 * (k % 12));
+      s.objects.AddObjectMem(Measured(Text(x, y, angle, texts[k % 5], size).Pen(ink)));
+      ++k;
+    }
+  s.index.SetActive(false);
+  s.index.SetActive(true);
+  ASSERT_TRUE(s.view.view(0, 0, 1000, 1000));
+  const QImage one = s.render(1);
+  for (const int threads : {2, 3, 5, 8}) {
+    const QImage banded = s.render(threads);
+    ASSERT_GT(s.renderer.lastBands(), 1);
+    EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+  }
+}
+
+// Pictures just large enough for two bands, narrow and odd-sized ones: the bands still
+// cover every row once.
+TEST(PaintBandsTest, OddPictureSizesKeepTheirPixels)
+{
+  Scene s;
+  s.settings.background = {clGreen, &s.texture};
+  for (const auto& [w, h] : {std::pair{640, 48}, {97, 481}, {1023, 77}, {333, 768}}) {
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
+    s.view.setClientSize(w, h);
+    s.settings.paint.ClientWidth = w;
+    s.settings.paint.ClientHeight = h;
+    s.centre(150);
+    const QImage one = s.render(1);
+    for (const int threads : {2, 5, 16}) {
+      const QImage banded = s.render(threads);
+      ASSERT_GT(s.renderer.lastBands(), 1);
+      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+    }
+  }
+}
+
 TEST(PaintBandsTest, HostHooksKeepTheRebuildOnOneThread)
 {
   Scene s;
@@ -365,6 +429,24 @@ TEST(PaintBandsTest, PoolRunsEveryTaskOnceAndPassesErrorsOn)
   std::atomic<int> after{0};
   pool.run(4, 8, [&](int) { ++after; });
   EXPECT_EQ(after.load(), 8);
+}
+
+// Jobs of changing size and thread count right after one another, as the parts of one
+// rebuild come: workers that sit a job out must neither run its tasks nor miss the next,
+// and what the tasks write is seen by the caller once run returns.
+TEST(PaintBandsTest, PoolHandsOverJobsOfEverySize)
+{
+  BandPool pool;
+  std::vector<int> written;  // plain ints: the pool's hand-over must order them
+  for (int round = 0; round < 300; ++round) {
+    const int threads = 1 + round % 7;
+    const int count = (round * 13) % 23;
+    written.assign(std::size_t(count), 0);
+    pool.run(threads, count, [&](int i) { written[std::size_t(i)] += i + 1; });
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(written[std::size_t(i)], i + 1) << "round " << round << ", task " << i;
+  }
+  EXPECT_EQ(pool.workers(), 6);
 }
 
 }  // namespace
