@@ -482,11 +482,12 @@ Integer countAll(const TQelMapList& list)
 
 // ---- where the memory of a loaded map goes ---------------------------------------------------
 
-//! Heap bytes in use, the large blocks malloc maps of their own included.
+//! Heap bytes in use, the large blocks malloc maps of their own and the slab chunks included.
 std::size_t heapInUse()
 {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  const SlabUsage slab = SlabUsageNow();
+  return m.uordblks + m.hblkhd + slab.bytes + slab.arrayBytes;
 }
 
 //! Heap bytes one block costs (its malloc chunk), measured by making many.
@@ -504,22 +505,28 @@ double heapPerBlock(Make make)
 
 struct LayoutCount {
   long records = 0, recordBytes = 0, lists = 0, details = 0, detailBytes = 0, detailHeap = 0;
-  long adres = 0, extra = 0;
+  long adres = 0, extra = 0, slabBlocks = 0;
+  double adresBytes = 0, extraBytes = 0;
 };
 
 void countLayout(const TQelMapList& list, LayoutCount& c, double adresCost, double extraCost, double listCost)
 {
-  (void)adresCost, (void)extraCost, (void)listCost;
   c.records += list.Count();
   c.recordBytes += long(sizeof(TQELMapObjectMem)) * list.Count();
   for (const TQELMapObjectMem& o : list) {
     if (o.Detail) {
       ++c.details;
       c.detailBytes += long(o.Detail->size());
-      c.detailHeap += long(malloc_usable_size(o.Detail.get())) + long(sizeof(void*));
+      c.detailHeap += o.Detail->inSlab() ? long(o.Detail->footprint())
+                                         : long(malloc_usable_size(o.Detail.get())) + long(sizeof(void*));
     }
     c.adres += o.AdresData ? 1 : 0;
     c.extra += o.ExtraData ? 1 : 0;
+    if (o.AdresData)
+      c.adresBytes += o.AdresData.inSlab() ? double(BlockSlab::roomFor(sizeof(SharedBox<TQELMapAdres>))) : adresCost;
+    if (o.ExtraData)
+      c.extraBytes += o.ExtraData.inSlab() ? double(BlockSlab::roomFor(sizeof(SharedBox<ExtraRecord>))) : extraCost;
+    c.slabBlocks += (o.Detail && o.Detail->inSlab()) + o.AdresData.inSlab() + o.ExtraData.inSlab();
     if (o.Tag == okGroup && o.Members) {
       ++c.lists;
       countLayout(*o.Members, c, adresCost, extraCost, listCost);
@@ -569,12 +576,15 @@ int layout(long objects, const QString& mapPath)
   std::printf("LAYOUT %ld address hash: heap +%.1f MiB\n", objects, mb(double(heapInUse() - heap0)));
   // The same file parsed again beside the map, counted block by block, then freed.
   heap0 = heapInUse();
+  const SlabUsage slab0 = SlabUsageNow();
   Clock::time_point freeing;
   {
     MapReadOptions opt;
     const auto t0 = Clock::now();
     MapFileContent content = LoadMapFile(mapPath, opt);
     const double ns = nsSince(t0);
+    const SlabUsage slab = SlabUsageNow();
+    const double slabBytes = double(slab.bytes - slab0.bytes);
     const double heap = double(heapInUse() - heap0);
     LayoutCount c;
     countLayout(content.objects, c, adresCost, extraCost, listCost);
@@ -585,16 +595,20 @@ int layout(long objects, const QString& mapPath)
     std::printf("LAYOUT %ld   detail blocks %ld: %.1f MiB of bytes, %.1f MiB of heap (%.1f bytes/block overhead)\n",
                 objects, c.details, mb(double(c.detailBytes)), mb(double(c.detailHeap)),
                 double(c.detailHeap - c.detailBytes) / double(std::max(1L, c.details)));
-    std::printf("LAYOUT %ld   addresses %ld x %.0f = %.1f MiB, extensions %ld x %.0f, member lists %ld x %.0f = %.1f MiB\n",
-                objects, c.adres, adresCost, mb(c.adres * adresCost), c.extra, extraCost, c.lists, listCost,
+    std::printf("LAYOUT %ld   addresses %ld = %.1f MiB, extensions %ld = %.1f MiB, member lists %ld x %.0f = %.1f MiB\n",
+                objects, c.adres, mb(c.adresBytes), c.extra, mb(c.extraBytes), c.lists, listCost,
                 mb(c.lists * listCost));
-    const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adres * adresCost -
-                        c.extra * extraCost - c.lists * listCost;
-    std::printf("LAYOUT %ld   the rest (streets, list slack) %.1f MiB\n", objects, mb(rest));
+    std::printf("LAYOUT %ld   slab chunks %zu = %.1f MiB for %ld blocks\n", objects, slab.chunks - slab0.chunks,
+                mb(slabBytes), c.slabBlocks);
+    const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adresBytes - c.extraBytes -
+                        c.lists * listCost;
+    std::printf("LAYOUT %ld   the rest (streets, list slack, unused slab room) %.1f MiB\n", objects, mb(rest));
     freeing = Clock::now();
   }
   std::printf("LAYOUT %ld freeing the parsed content: %.0f ms\n", objects, nsSince(freeing) * 1e-6);
-  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone.
+  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone
+  // (with the index off, as the suite's load row runs it).
+  map.SetUseIndex(false);
   for (int i = qEnvironmentVariableIntValue("KORVANE_LAYOUT_LOADS"); i > 0; --i)
     map.Load();
   return 0;
