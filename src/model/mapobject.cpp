@@ -285,14 +285,10 @@ TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in)
 {
   TQELMapAdres adres;
   adres.Ulica = load<SmallInt>(in.data() + kAdrUlica);
-  // A house number is read in place: at most its 6 characters, whatever its length byte says.
-  const auto house = [&in](std::size_t at) {
-    const std::size_t length = std::min<std::size_t>(in[at], std::size_t(kDomLength));
-    return std::string_view(reinterpret_cast<const char*>(in.data() + at + 1), length);
-  };
-  adres.Dom = house(kAdrDom);
+  static_assert(kDomLength == int(HouseNumber::kCapacity));
+  adres.Dom = HouseNumber::fromStored(in.data() + kAdrDom);
   adres.Ulica1 = load<SmallInt>(in.data() + kAdrUlica1);
-  adres.Dom1 = house(kAdrDom1);
+  adres.Dom1 = HouseNumber::fromStored(in.data() + kAdrDom1);
   return adres;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -90,6 +91,17 @@ class HouseNumber {
   HouseNumber(std::string_view s) { assign(s); }                                // NOLINT(google-explicit-constructor)
   HouseNumber(const AnsiString& s) { assign(s); }                               // NOLINT(google-explicit-constructor)
   HouseNumber(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT(google-explicit-constructor)
+
+  //! The stored form at `field` (a length byte, then 6 characters): at most 6 characters,
+  //! whatever the length byte says.
+  [[nodiscard]] static HouseNumber fromStored(const Byte* field)
+  {
+    HouseNumber h;
+    h.length_ = std::min<Byte>(field[0], Byte(kCapacity));
+    std::memcpy(h.chars_, field + 1, kCapacity);
+    std::memset(h.chars_ + h.length_, 0, kCapacity - h.length_);
+    return h;
+  }
 
   [[nodiscard]] std::size_t size() const { return length_; }
   [[nodiscard]] std::size_t length() const { return length_; }
