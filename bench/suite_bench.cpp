@@ -132,6 +132,28 @@ long statusKb(const char* field)
 
 // ---- the byte baselines -------------------------------------------------------------------------
 
+//! Reads the whole file into `bytes`, whose room is kept from one call to the next: a
+//! baseline repeated this way measures the reading, not fresh pages of memory (whether a
+//! baseline got recycled heap memory would otherwise depend on what the map had freed).
+bool readWholeInto(const std::string& path, std::vector<char>& bytes)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return false;
+  bool ok = false;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    std::rewind(f);
+    if (bytes.size() != std::size_t(std::max(0L, size)))
+      bytes.resize(std::size_t(std::max(0L, size)));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  if (!ok)
+    bytes.clear();
+  return ok;
+}
+
 std::vector<char> readWhole(const std::string& path)
 {
   std::vector<char> bytes;
@@ -156,18 +178,25 @@ struct BareMap {
   std::vector<TQELMapAdres> addresses;
   std::vector<ExtraRecord> extras;
   std::vector<Byte> details;  //!< every detail block, one after the other
+  std::vector<char> file;     //!< the file's bytes
 };
 
 //! Reads the file and decodes its header, streets and every entry (record, address,
 //! extension, detail bytes, group members) into plain vectors, with the bounds checks a
 //! reader of hostile input needs, but builds no map: no list, no shared blocks, no boxes.
+//! The vectors of `out` keep their room from one parse to the next (readWholeInto).
 bool bareParse(const std::string& path, BareMap& out)
 {
-  const std::vector<char> file = readWhole(path);
-  const auto* p = reinterpret_cast<const Byte*>(file.data());
+  out.streets.clear();
+  out.records.clear();
+  out.addresses.clear();
+  out.extras.clear();
+  out.details.clear();
+  if (!readWholeInto(path, out.file))
+    return false;
+  const auto* p = reinterpret_cast<const Byte*>(out.file.data());
   std::size_t at = 0;
-  const std::size_t size = file.size();
-  out = BareMap{};
+  const std::size_t size = out.file.size();
   if (size < std::size_t(kMapHeaderSize))
     return false;
   const TQelMapHeader h = TQelMapHeader::decode(std::span<const Byte, kMapHeaderSize>(p, kMapHeaderSize));
@@ -658,7 +687,9 @@ int runSuite(long objects, const QString& mapPath)
     const Timing load = measure([&] { map.Load(); });
     // The reloads' peak: the old map and the new one together, before the baselines run.
     std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
-    const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
+    std::vector<char> whole;
+    const Timing loadBase = measure([&] { keep(readWholeInto(mapFile, whole)); });
+    whole = {};
     result("load", objects, load, loadBase);
     BareMap bare;
     if (!bareParse(mapFile, bare))
