@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iosfwd>
 #include <span>
@@ -96,10 +98,17 @@ class HouseNumber {
   //! whatever the length byte says.
   [[nodiscard]] static HouseNumber fromStored(const Byte* field)
   {
+    // The 7 bytes as one little-endian word: the length byte lowest, then the characters,
+    // those after the length cleared with one mask (no byte-by-byte stores).
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, field, 1 + kCapacity);
+    const auto length = static_cast<unsigned>(std::min<std::uint64_t>(bits & 0xFF, kCapacity));
+    bits &= (std::uint64_t(1) << (8 * (length + 1))) - 1;
+    bits >>= 8;
     HouseNumber h;
-    h.length_ = std::min<Byte>(field[0], Byte(kCapacity));
-    std::memcpy(h.chars_, field + 1, kCapacity);
-    std::memset(h.chars_ + h.length_, 0, kCapacity - h.length_);
+    h.length_ = static_cast<Byte>(length);
+    std::memcpy(h.chars_, &bits, kCapacity);
     return h;
   }
 
