@@ -139,6 +139,28 @@ long statusKb(const char* field)
 
 // ---- the byte baselines -------------------------------------------------------------------------
 
+//! Reads the whole file into `bytes`, whose room is kept from one call to the next: a
+//! baseline repeated this way measures the reading, not fresh pages of memory (whether a
+//! baseline got recycled heap memory would otherwise depend on what the map had freed).
+bool readWholeInto(const std::string& path, std::vector<char>& bytes)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return false;
+  bool ok = false;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    std::rewind(f);
+    if (bytes.size() != std::size_t(std::max(0L, size)))
+      bytes.resize(std::size_t(std::max(0L, size)));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  if (!ok)
+    bytes.clear();
+  return ok;
+}
+
 std::vector<char> readWhole(const std::string& path)
 {
   std::vector<char> bytes;
@@ -163,18 +185,25 @@ struct BareMap {
   std::vector<TQELMapAdres> addresses;
   std::vector<ExtraRecord> extras;
   std::vector<Byte> details;  //!< every detail block, one after the other
+  std::vector<char> file;     //!< the file's bytes
 };
 
 //! Reads the file and decodes its header, streets and every entry (record, address,
 //! extension, detail bytes, group members) into plain vectors, with the bounds checks a
 //! reader of hostile input needs, but builds no map: no list, no shared blocks, no boxes.
+//! The vectors of `out` keep their room from one parse to the next (readWholeInto).
 bool bareParse(const std::string& path, BareMap& out)
 {
-  const std::vector<char> file = readWhole(path);
-  const auto* p = reinterpret_cast<const Byte*>(file.data());
+  out.streets.clear();
+  out.records.clear();
+  out.addresses.clear();
+  out.extras.clear();
+  out.details.clear();
+  if (!readWholeInto(path, out.file))
+    return false;
+  const auto* p = reinterpret_cast<const Byte*>(out.file.data());
   std::size_t at = 0;
-  const std::size_t size = file.size();
-  out = BareMap{};
+  const std::size_t size = out.file.size();
   if (size < std::size_t(kMapHeaderSize))
     return false;
   const TQelMapHeader h = TQelMapHeader::decode(std::span<const Byte, kMapHeaderSize>(p, kMapHeaderSize));
@@ -598,11 +627,12 @@ Integer countAll(const TQelMapList& list)
 
 // ---- where the memory of a loaded map goes ---------------------------------------------------
 
-//! Heap bytes in use, the large blocks malloc maps of their own included.
+//! Heap bytes in use, the large blocks malloc maps of their own and the slab chunks included.
 std::size_t heapInUse()
 {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  const SlabUsage slab = SlabUsageNow();
+  return m.uordblks + m.hblkhd + slab.bytes + slab.arrayBytes;
 }
 
 //! Heap bytes one block costs (its malloc chunk), measured by making many.
@@ -620,22 +650,28 @@ double heapPerBlock(Make make)
 
 struct LayoutCount {
   long records = 0, recordBytes = 0, lists = 0, details = 0, detailBytes = 0, detailHeap = 0;
-  long adres = 0, extra = 0;
+  long adres = 0, extra = 0, slabBlocks = 0;
+  double adresBytes = 0, extraBytes = 0;
 };
 
 void countLayout(const TQelMapList& list, LayoutCount& c, double adresCost, double extraCost, double listCost)
 {
-  (void)adresCost, (void)extraCost, (void)listCost;
   c.records += list.Count();
   c.recordBytes += long(sizeof(TQELMapObjectMem)) * list.Count();
   for (const TQELMapObjectMem& o : list) {
     if (o.Detail) {
       ++c.details;
       c.detailBytes += long(o.Detail->size());
-      c.detailHeap += long(malloc_usable_size(o.Detail.get())) + long(sizeof(void*));
+      c.detailHeap += o.Detail->inSlab() ? long(o.Detail->footprint())
+                                         : long(malloc_usable_size(o.Detail.get())) + long(sizeof(void*));
     }
     c.adres += o.AdresData ? 1 : 0;
     c.extra += o.ExtraData ? 1 : 0;
+    if (o.AdresData)
+      c.adresBytes += o.AdresData.inSlab() ? double(BlockSlab::roomFor(sizeof(SharedBox<TQELMapAdres>))) : adresCost;
+    if (o.ExtraData)
+      c.extraBytes += o.ExtraData.inSlab() ? double(BlockSlab::roomFor(sizeof(SharedBox<ExtraRecord>))) : extraCost;
+    c.slabBlocks += (o.Detail && o.Detail->inSlab()) + o.AdresData.inSlab() + o.ExtraData.inSlab();
     if (o.Tag == okGroup && o.Members) {
       ++c.lists;
       countLayout(*o.Members, c, adresCost, extraCost, listCost);
@@ -685,12 +721,15 @@ int layout(long objects, const QString& mapPath)
   std::printf("LAYOUT %ld address hash: heap +%.1f MiB\n", objects, mb(double(heapInUse() - heap0)));
   // The same file parsed again beside the map, counted block by block, then freed.
   heap0 = heapInUse();
+  const SlabUsage slab0 = SlabUsageNow();
   Clock::time_point freeing;
   {
     MapReadOptions opt;
     const auto t0 = Clock::now();
     MapFileContent content = LoadMapFile(mapPath, opt);
     const double ns = nsSince(t0);
+    const SlabUsage slab = SlabUsageNow();
+    const double slabBytes = double(slab.bytes - slab0.bytes);
     const double heap = double(heapInUse() - heap0);
     LayoutCount c;
     countLayout(content.objects, c, adresCost, extraCost, listCost);
@@ -701,16 +740,20 @@ int layout(long objects, const QString& mapPath)
     std::printf("LAYOUT %ld   detail blocks %ld: %.1f MiB of bytes, %.1f MiB of heap (%.1f bytes/block overhead)\n",
                 objects, c.details, mb(double(c.detailBytes)), mb(double(c.detailHeap)),
                 double(c.detailHeap - c.detailBytes) / double(std::max(1L, c.details)));
-    std::printf("LAYOUT %ld   addresses %ld x %.0f = %.1f MiB, extensions %ld x %.0f, member lists %ld x %.0f = %.1f MiB\n",
-                objects, c.adres, adresCost, mb(c.adres * adresCost), c.extra, extraCost, c.lists, listCost,
+    std::printf("LAYOUT %ld   addresses %ld = %.1f MiB, extensions %ld = %.1f MiB, member lists %ld x %.0f = %.1f MiB\n",
+                objects, c.adres, mb(c.adresBytes), c.extra, mb(c.extraBytes), c.lists, listCost,
                 mb(c.lists * listCost));
-    const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adres * adresCost -
-                        c.extra * extraCost - c.lists * listCost;
-    std::printf("LAYOUT %ld   the rest (streets, list slack) %.1f MiB\n", objects, mb(rest));
+    std::printf("LAYOUT %ld   slab chunks %zu = %.1f MiB for %ld blocks\n", objects, slab.chunks - slab0.chunks,
+                mb(slabBytes), c.slabBlocks);
+    const double rest = heap - double(c.recordBytes) - double(c.detailHeap) - c.adresBytes - c.extraBytes -
+                        c.lists * listCost;
+    std::printf("LAYOUT %ld   the rest (streets, list slack, unused slab room) %.1f MiB\n", objects, mb(rest));
     freeing = Clock::now();
   }
   std::printf("LAYOUT %ld freeing the parsed content: %.0f ms\n", objects, nsSince(freeing) * 1e-6);
-  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone.
+  // KORVANE_LAYOUT_LOADS=N reloads N times more, for a profiler to watch the load alone
+  // (with the index off, as the suite's load row runs it).
+  map.SetUseIndex(false);
   for (int i = qEnvironmentVariableIntValue("KORVANE_LAYOUT_LOADS"); i > 0; --i)
     map.Load();
   return 0;
@@ -760,7 +803,9 @@ int runSuite(long objects, const QString& mapPath)
     const Timing load = measure([&] { map.Load(); });
     // The reloads' peak: the old map and the new one together, before the baselines run.
     std::printf("MEMORY reload %ld %ld\n", objects, statusKb("VmHWM:"));
-    const Timing loadBase = measure([&] { keep(readWhole(mapFile).size()); });
+    std::vector<char> whole;
+    const Timing loadBase = measure([&] { keep(readWholeInto(mapFile, whole)); });
+    whole = {};
     result("load", objects, load, loadBase);
     BareMap bare;
     if (!bareParse(mapFile, bare))

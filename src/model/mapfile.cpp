@@ -212,14 +212,15 @@ class Source {
     left_ -= n;
   }
 
-  //! A new block of n bytes read from the stream (checked before it is allocated).
-  [[nodiscard]] DetailPtr readBlock(std::int64_t n, const char* what)
+  //! A new block of n bytes read from the stream (checked before it is allocated), cut from
+  //! `slab` where it fits.
+  [[nodiscard]] DetailPtr readBlock(BlockSlab& slab, std::int64_t n, const char* what)
   {
     require(n, what);
     if (n > std::int64_t(kMaxDetailBlock))
       fail(pos_, std::string(what) + " of " + std::to_string(n) + " bytes, more than a block can hold");
     if (n <= std::int64_t(kChunk))
-      return MakeDetail(std::span<const Byte>(take(std::size_t(n), what), std::size_t(n)));
+      return MakeDetail(slab, std::span<const Byte>(take(std::size_t(n), what), std::size_t(n)));
     DetailPtr block = MakeDetail(static_cast<std::size_t>(n));
     read(block->data(), n, what);
     return block;
@@ -293,12 +294,13 @@ void applyMerge(TQELMapObjectMem& obj, const MergeShift& m)
   }
 }
 
-//! A two-point ellipse (opposite corners) becomes its four corners in order around it.
-void convertLegacyEllipse(TQELMapObjectMem& obj)
+//! A two-point ellipse (opposite corners) becomes its four corners in order around it; the
+//! new block is cut from `slab` when one is given.
+void convertLegacyEllipse(TQELMapObjectMem& obj, BlockSlab* slab = nullptr)
 {
   const TQELMapPixel a = obj.vertex(0);
   const TQELMapPixel c = obj.vertex(1);
-  auto block = MakeDetail(4 * kVertexRecordSize);
+  auto block = slab ? MakeDetail(*slab, 4 * kVertexRecordSize) : MakeDetail(4 * kVertexRecordSize);
   const TQELMapPixel corners[4] = {{a.X, a.Y}, {c.X, a.Y}, {c.X, c.Y}, {a.X, c.Y}};
   for (int i = 0; i < 4; ++i) {
     put<Single>(block->data() + i * kVertexRecordSize, corners[i].X);
@@ -339,10 +341,10 @@ class EntryReader {
 
     if (obj.Adres) {
       const Byte* adres = src_.take(kAdresRecordSize, "address record");
-      obj.AdresData = MakeShared<TQELMapAdres>(DecodeAdres(std::span<const Byte, kAdresRecordSize>(adres, kAdresRecordSize)));
+      obj.AdresData = MakeShared<TQELMapAdres>(slab_, DecodeAdres(std::span<const Byte, kAdresRecordSize>(adres, kAdresRecordSize)));
     }
     if (obj.Extra) {
-      auto extra = MakeShared<ExtraRecord>();
+      auto extra = MakeShared<ExtraRecord>(slab_);
       std::memcpy(extra->data(), src_.take(kExtraRecordSize, "extension record"), kExtraRecordSize);
       obj.ExtraData = std::move(extra);
     }
@@ -369,10 +371,10 @@ class EntryReader {
     } else {
       const std::int64_t size = detailBytes(obj.Tag, obj.Count);
       if (size > 0)
-        obj.Detail = src_.readBlock(size, "detail block");
+        obj.Detail = src_.readBlock(slab_, size, "detail block");
       // Old files keep ellipses as two opposite corners; whatever the lock, they get four.
       if (obj.Tag == okEllipse && obj.Count == 2)
-        convertLegacyEllipse(obj);
+        convertLegacyEllipse(obj, &slab_);
       if (merge_)
         applyMerge(obj, *merge_);
     }
@@ -385,6 +387,9 @@ class EntryReader {
 
   Source& src_;
   const MapReadOptions& options_;
+  //! The blocks of the records read (details, addresses, extensions), cut from large chunks;
+  //! they keep their chunks alive after the reader has gone.
+  BlockSlab slab_;
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level

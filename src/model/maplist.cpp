@@ -27,7 +27,7 @@ void ownRecords(TQELMapObjectMem& rec)
 template <>
 void DestroySharedBox<TQelMapList>(SharedCount* box)
 {
-  delete static_cast<SharedBox<TQelMapList>*>(box);
+  FreeSharedBox<TQelMapList>(box);
 }
 
 std::uint64_t TQelMapList::NextRevision()
@@ -46,6 +46,7 @@ TQelMapList::TQelMapList(TQelMapList&& other) noexcept
 TQelMapList& TQelMapList::operator=(TQelMapList&& other) noexcept
 {
   if (this != &other) {
+    releaseAll();
     items_ = std::move(other.items_);
     revision_ = other.revision_;
     other.items_.clear();
@@ -151,7 +152,18 @@ void TQelMapList::DeleteObject(Integer Index)
 void TQelMapList::Clear()
 {
   touch();
+  releaseAll();
   container().swap(items_);
+}
+
+void TQelMapList::releaseAll() noexcept
+{
+  BlockReleaser releaser;
+  for (TQELMapObjectMem& rec : items_) {
+    releaser.release(rec.Detail);
+    releaser.release(rec.AdresData);
+    releaser.release(rec.ExtraData);
+  }
 }
 
 TQELMapObjectMem TQelMapList::CopyObject(const TQELMapObjectMem& Obj)

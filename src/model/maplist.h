@@ -41,7 +41,8 @@ struct DetailRef {
 
 class TQelMapList {
  public:
-  using container = std::vector<TQELMapObjectMem>;
+  //! Large record arrays are mapped on their own (sharedblock.h: AllocateArray).
+  using container = std::vector<TQELMapObjectMem, ArrayAllocator<TQELMapObjectMem>>;
   using iterator = container::iterator;
   using const_iterator = container::const_iterator;
 
@@ -52,7 +53,7 @@ class TQelMapList {
   //! The source is left empty with a new Revision.
   TQelMapList(TQelMapList&& other) noexcept;
   TQelMapList& operator=(TQelMapList&& other) noexcept;
-  ~TQelMapList() = default;
+  ~TQelMapList() { releaseAll(); }
 
   //! A stamp of the list's content, unique across every list of the process: it takes a new
   //! value with each change of the records through the list's methods, and with each use of
@@ -153,6 +154,9 @@ class TQelMapList {
 
  private:
   void checkIndex(Integer Index) const;
+  //! Lets go of the records' detail, address and extension blocks in one pass (BlockReleaser);
+  //! the records stay, without them.
+  void releaseAll() noexcept;
   //! Gives the list a new Revision.
   void touch() { revision_ = NextRevision(); }
   [[nodiscard]] static std::uint64_t NextRevision();

@@ -285,9 +285,10 @@ TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in)
 {
   TQELMapAdres adres;
   adres.Ulica = load<SmallInt>(in.data() + kAdrUlica);
-  adres.Dom = ReadShortString(in.data() + kAdrDom, kDomLength);
+  static_assert(kDomLength == int(HouseNumber::kCapacity));
+  adres.Dom = HouseNumber::fromStored(in.data() + kAdrDom);
   adres.Ulica1 = load<SmallInt>(in.data() + kAdrUlica1);
-  adres.Dom1 = ReadShortString(in.data() + kAdrDom1, kDomLength);
+  adres.Dom1 = HouseNumber::fromStored(in.data() + kAdrDom1);
   return adres;
 }
 
@@ -461,13 +462,17 @@ void raschet(TQELMapObjectMem& Obj, TCanvas* canvas, const TextMeasureFonts& fon
     case okPixel:
     case okBezier:
     case okEllipse: {
-      const Integer n = Obj.vertexCount();
+      const auto n = static_cast<std::size_t>(Obj.vertexCount());
       if (n == 0)
         return;
+      // The vertices are read straight from the block, one after the other.
+      const Byte* p = Obj.Detail->data();
       PointRange r;
-      for (Integer i = 0; i < n; ++i) {
-        const TQELMapPixel p = Obj.vertex(i);
-        r.add(p.X, p.Y);
+      r.add(load<Single>(p), load<Single>(p + 4));
+      for (std::size_t i = 1; i < n; ++i) {
+        p += kVertexRecordSize;
+        PointRange::fold(load<Single>(p), r.minX, r.maxX);
+        PointRange::fold(load<Single>(p + 4), r.minY, r.maxY);
       }
       setBox(Obj, r.minX, r.minY, r.maxX, r.maxY, w);
       return;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -90,6 +93,24 @@ class HouseNumber {
   HouseNumber(std::string_view s) { assign(s); }                                // NOLINT(google-explicit-constructor)
   HouseNumber(const AnsiString& s) { assign(s); }                               // NOLINT(google-explicit-constructor)
   HouseNumber(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT(google-explicit-constructor)
+
+  //! The stored form at `field` (a length byte, then 6 characters): at most 6 characters,
+  //! whatever the length byte says.
+  [[nodiscard]] static HouseNumber fromStored(const Byte* field)
+  {
+    // The 7 bytes as one little-endian word: the length byte lowest, then the characters,
+    // those after the length cleared with one mask (no byte-by-byte stores).
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, field, 1 + kCapacity);
+    const auto length = static_cast<unsigned>(std::min<std::uint64_t>(bits & 0xFF, kCapacity));
+    bits &= (std::uint64_t(1) << (8 * (length + 1))) - 1;
+    bits >>= 8;
+    HouseNumber h;
+    h.length_ = static_cast<Byte>(length);
+    std::memcpy(h.chars_, &bits, kCapacity);
+    return h;
+  }
 
   [[nodiscard]] std::size_t size() const { return length_; }
   [[nodiscard]] std::size_t length() const { return length_; }

@@ -15,12 +15,24 @@
 // A detail block keeps its address for its whole life, whatever it is resized to: its first
 // bytes live in the same allocation as its header, and bytes that outgrow that room move to a
 // buffer of their own, which the block then points to.
+//
+// A reader that makes many blocks at once takes them from a BlockSlab: large chunks, aligned
+// to their size, from which blocks are cut by bumping a pointer. A slab block carries no
+// malloc header and no pointer to its chunk: the chunk is found by masking the block's
+// address, and its header counts the blocks still alive in it. The chunk is freed when that
+// count reaches zero and no slab fills it any more, so a block may outlive its slab and the
+// list it was read into (copies in an undo snapshot, an edit buffer, another list).
+//
+//   BlockSlab slab;
+//   DetailPtr block = MakeDetail(slab, bytes);               // cut from the slab's chunk
+//   SharedRef<TQELMapAdres> a = MakeShared<TQELMapAdres>(slab, adres);
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -33,9 +45,115 @@ namespace korvane {
 using DetailBytes = std::vector<Byte>;
 
 class DetailPtr;
+class BlockSlab;
 
 //! The most bytes a detail block holds (4 GiB − 1).
 inline constexpr std::size_t kMaxDetailBlock = 0xFFFFFFFFu;
+
+// ---- slabs ----------------------------------------------------------------------------------
+
+//! The header at the start of every slab chunk.
+struct SlabChunk {
+  //! Blocks alive in the chunk, plus one while a slab still fills it.
+  std::atomic<std::uint32_t> live{1};
+};
+
+//! Bytes of one slab chunk; chunks are aligned to it.
+inline constexpr std::size_t kSlabChunkBytes = std::size_t(1) << 21;
+//! The largest allocation a slab serves; larger ones go to the heap.
+inline constexpr std::size_t kSlabLargest = std::size_t(1) << 14;
+static_assert(kSlabLargest <= 0xFFFF, "a slab block's room fits its 16-bit field");
+//! Alignment of every slab allocation.
+inline constexpr std::size_t kSlabAlign = 8;
+
+//! The chunk holding slab memory at p.
+[[nodiscard]] inline SlabChunk* SlabChunkOf(const void* p) noexcept
+{
+  return reinterpret_cast<SlabChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSlabChunkBytes - 1));
+}
+
+//! Returns `bytes` bytes at p, allocated from a slab, to their chunk: the chunk is freed with
+//! its last block once no slab fills it.
+void SlabFree(void* p, std::size_t bytes) noexcept;
+
+//! Chunks alive in the process and their bytes, and the bytes of the large arrays mapped by
+//! AllocateArray (for measuring a loaded map's memory).
+struct SlabUsage {
+  std::size_t chunks = 0;
+  std::size_t bytes = 0;
+  std::size_t arrayBytes = 0;
+};
+[[nodiscard]] SlabUsage SlabUsageNow() noexcept;
+
+//! Memory for a large array (the records of a list): from `kLargeArrayBytes` on, mapped on
+//! its own, aligned to kSlabChunkBytes and marked for large pages (a hint, ignored where
+//! the system has none); below it, from the heap. Raises std::bad_alloc.
+[[nodiscard]] void* AllocateArray(std::size_t bytes);
+//! Frees what AllocateArray(bytes) gave.
+void FreeArray(void* p, std::size_t bytes) noexcept;
+inline constexpr std::size_t kLargeArrayBytes = std::size_t(4) << 20;
+
+//! The allocator of a list's record vector, over AllocateArray.
+template <class T>
+struct ArrayAllocator {
+  using value_type = T;
+  ArrayAllocator() = default;
+  template <class U>
+  ArrayAllocator(const ArrayAllocator<U>&) noexcept  // NOLINT(google-explicit-constructor)
+  {
+  }
+  [[nodiscard]] T* allocate(std::size_t n)
+  {
+    if (n > std::size_t(-1) / sizeof(T))
+      throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateArray(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeArray(p, n * sizeof(T)); }
+  friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) noexcept { return true; }
+};
+
+//! A filler of slab chunks. Each allocation is cut from the current chunk; a full chunk is
+//! let go (it lives on while its blocks do) and a new one begun. Not for concurrent use;
+//! the blocks it made may be used and freed on any thread.
+class BlockSlab {
+ public:
+  BlockSlab() = default;
+  BlockSlab(const BlockSlab&) = delete;
+  BlockSlab& operator=(const BlockSlab&) = delete;
+  ~BlockSlab() { retire(); }
+
+  //! `bytes` (1 .. kSlabLargest) bytes aligned to kSlabAlign, counted as one block of the
+  //! chunk; raises std::bad_alloc when no chunk can be had.
+  [[nodiscard]] void* allocate(std::size_t bytes)
+  {
+    const std::size_t room = roomFor(bytes);
+    if (std::size_t(end_ - next_) < room)
+      begin();
+    void* p = next_;
+    next_ += room;
+    chunk_->live.fetch_add(1, std::memory_order_relaxed);
+    unpoison(p, bytes);
+    return p;
+  }
+
+  //! Room an allocation of `bytes` takes in a chunk.
+  [[nodiscard]] static constexpr std::size_t roomFor(std::size_t bytes)
+  {
+    return (bytes + kSlabAlign - 1) & ~(kSlabAlign - 1);
+  }
+
+ private:
+  //! Lets the current chunk go and begins a new one.
+  void begin();
+  //! Lets the current chunk go: it is freed with its last block.
+  void retire() noexcept;
+  static void unpoison(void* p, std::size_t bytes) noexcept;
+
+  SlabChunk* chunk_ = nullptr;
+  Byte* next_ = nullptr;
+  Byte* end_ = nullptr;
+  std::size_t begun_ = 0;  //!< chunks begun so far
+};
 
 //! The bytes of one detail block: a vector-like view of its storage. Made only by MakeDetail
 //! and held through DetailPtr. At most 4 GiB − 1 bytes; larger sizes raise std::length_error.
@@ -69,6 +187,12 @@ class DetailBlock {
   //! Removes [first, last); returns the byte after them.
   iterator erase(const_iterator first, const_iterator last);
 
+  //! Whether the block was cut from a slab (else it has a heap allocation of its own).
+  [[nodiscard]] bool inSlab() const { return slabRoom_ != 0; }
+  //! Bytes the block takes: its header and first room (in a slab, or on the heap without
+  //! malloc's own overhead), plus the buffer of its own it may have grown into.
+  [[nodiscard]] std::size_t footprint() const;
+
   //! A plain copy of the bytes.
   operator DetailBytes() const { return DetailBytes(begin(), end()); }  // NOLINT(google-explicit-constructor)
 
@@ -82,12 +206,16 @@ class DetailBlock {
   friend class DetailPtr;
   friend DetailPtr MakeDetail(std::span<const Byte>);
   friend DetailPtr MakeDetail(std::size_t, Byte);
+  friend DetailPtr MakeDetail(BlockSlab&, std::span<const Byte>);
+  friend DetailPtr MakeDetail(BlockSlab&, std::size_t, Byte);
+  friend class BlockReleaser;
 
-  explicit DetailBlock(std::uint32_t room) : capacity_(room) {}
+  DetailBlock(std::uint32_t room, std::uint16_t slabRoom) : capacity_(room), slabRoom_(slabRoom) {}
   ~DetailBlock();
 
   [[nodiscard]] static bool equal(std::span<const Byte> a, std::span<const Byte> b);
-  [[nodiscard]] static DetailBlock* create(std::size_t n);
+  //! A block with room for n bytes, cut from `slab` when given and small enough.
+  [[nodiscard]] static DetailBlock* create(std::size_t n, BlockSlab* slab = nullptr);
   static void destroy(DetailBlock* block);
 
   [[nodiscard]] Byte* inside() { return reinterpret_cast<Byte*>(this + 1); }
@@ -100,6 +228,7 @@ class DetailBlock {
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
   bool external_ = false;  //!< the bytes are in a buffer of their own, its address inside()
+  std::uint16_t slabRoom_ = 0;  //!< bytes taken in a slab chunk, header included; 0 on the heap
 };
 
 static_assert(sizeof(DetailBlock) == 16, "a detail block's header is 16 bytes");
@@ -146,6 +275,9 @@ class DetailPtr {
  private:
   friend DetailPtr MakeDetail(std::span<const Byte>);
   friend DetailPtr MakeDetail(std::size_t, Byte);
+  friend DetailPtr MakeDetail(BlockSlab&, std::span<const Byte>);
+  friend DetailPtr MakeDetail(BlockSlab&, std::size_t, Byte);
+  friend class BlockReleaser;
   explicit DetailPtr(DetailBlock* adopted) noexcept : p_(adopted) {}
 
   void retain() const noexcept
@@ -173,9 +305,19 @@ class DetailPtr {
 {
   return MakeDetail(std::span<const Byte>(bytes.begin(), bytes.size()));
 }
+//! As above, cut from `slab` (a block too large for it gets its own heap allocation).
+[[nodiscard]] DetailPtr MakeDetail(BlockSlab& slab, std::size_t n, Byte fill = 0);
+[[nodiscard]] DetailPtr MakeDetail(BlockSlab& slab, std::span<const Byte> bytes);
 
 //! The count every SharedRef allocation starts with.
 struct SharedCount {
+  //! Set in `refs` when the allocation was cut from a slab chunk (else it is one heap
+  //! allocation); the count is the bits below it.
+  static constexpr std::uint32_t kSlabBit = std::uint32_t(1) << 31;
+  static constexpr std::uint32_t kCountMask = kSlabBit - 1;
+
+  [[nodiscard]] bool inSlab() const noexcept { return (refs.load(std::memory_order_relaxed) & kSlabBit) != 0; }
+
   std::atomic<std::uint32_t> refs{1};
 };
 
@@ -187,13 +329,26 @@ struct SharedBox : SharedCount {
   T value;
 };
 
+//! Destroys the value of a SharedRef's allocation and frees it, to the heap or its slab.
+template <class T>
+void FreeSharedBox(SharedCount* count)
+{
+  auto* box = static_cast<SharedBox<T>*>(count);
+  if (!box->inSlab()) {
+    delete box;
+    return;
+  }
+  box->~SharedBox<T>();
+  SlabFree(box, sizeof(SharedBox<T>));
+}
+
 //! Frees a SharedRef's allocation. A type that is only declared where records are copied and
 //! destroyed (the member list in mapobject.h) declares an explicit specialisation, defined
-//! where the type is complete.
+//! where the type is complete (as FreeSharedBox<T>).
 template <class T>
 void DestroySharedBox(SharedCount* box)
 {
-  delete static_cast<SharedBox<T>*>(box);
+  FreeSharedBox<T>(box);
 }
 
 //! A shared reference to one T, counted in the same allocation as the T.
@@ -231,7 +386,7 @@ class SharedRef {
   void swap(SharedRef& other) noexcept { std::swap(box_, other.box_); }
   [[nodiscard]] long use_count() const noexcept
   {
-    return box_ ? long(box_->refs.load(std::memory_order_relaxed)) : 0;
+    return box_ ? long(box_->refs.load(std::memory_order_relaxed) & SharedCount::kCountMask) : 0;
   }
 
   friend bool operator==(const SharedRef& a, const SharedRef& b) noexcept { return a.box_ == b.box_; }
@@ -239,6 +394,11 @@ class SharedRef {
 
   template <class U, class... A>
   friend SharedRef<U> MakeShared(A&&... args);
+  template <class U, class... A>
+  friend SharedRef<U> MakeShared(BlockSlab& slab, A&&... args);
+  friend class BlockReleaser;
+  //! Whether the value was cut from a slab.
+  [[nodiscard]] bool inSlab() const noexcept { return box_ && box_->inSlab(); }
 
  private:
   void retain() const noexcept
@@ -248,7 +408,7 @@ class SharedRef {
   }
   void release() noexcept
   {
-    if (box_ && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (box_ && (box_->refs.fetch_sub(1, std::memory_order_acq_rel) & SharedCount::kCountMask) == 1)
       DestroySharedBox<T>(box_);
     box_ = nullptr;
   }
@@ -264,5 +424,78 @@ template <class T, class... A>
   ref.box_ = new SharedBox<T>(std::forward<A>(args)...);
   return ref;
 }
+
+//! As above, cut from `slab`.
+template <class T, class... A>
+[[nodiscard]] SharedRef<T> MakeShared(BlockSlab& slab, A&&... args)
+{
+  static_assert(sizeof(SharedBox<T>) <= kSlabLargest && alignof(SharedBox<T>) <= kSlabAlign);
+  void* memory = slab.allocate(sizeof(SharedBox<T>));
+  SharedBox<T>* box;
+  try {
+    box = new (memory) SharedBox<T>(std::forward<A>(args)...);
+  } catch (...) {
+    SlabFree(memory, sizeof(SharedBox<T>));
+    throw;
+  }
+  box->refs.fetch_or(SharedCount::kSlabBit, std::memory_order_relaxed);
+  SharedRef<T> ref;
+  ref.box_ = box;
+  return ref;
+}
+
+// ---- letting go of many references -----------------------------------------------------
+
+//! Lets go of many references, as their destructors would, faster for the blocks of a loaded
+//! list: a slab block that only the given reference holds is freed without counting it down
+//! first, and its chunk is counted down once for each run of such blocks lying in it (a
+//! loaded list's blocks lie in chunk order). Each reference given is left empty. For one
+//! thread at a time; the references may share blocks with references on other threads.
+class BlockReleaser {
+ public:
+  BlockReleaser() = default;
+  BlockReleaser(const BlockReleaser&) = delete;
+  BlockReleaser& operator=(const BlockReleaser&) = delete;
+  ~BlockReleaser() { flush(); }
+
+  void release(DetailPtr& ref) noexcept
+  {
+    DetailBlock* block = std::exchange(ref.p_, nullptr);
+    if (!block)
+      return;
+    // A count of one is the given reference's own: no other can copy the block meanwhile.
+    if (const std::size_t room = block->slabRoom_; room && block->refs_.load(std::memory_order_acquire) == 1) {
+      block->~DetailBlock();
+      dropped(block, room);
+    } else if (block->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      DetailBlock::destroy(block);
+    }
+  }
+
+  //! For the address and extension records (not the member list, freed where it is complete).
+  template <class T>
+  void release(SharedRef<T>& ref) noexcept
+  {
+    SharedCount* count = std::exchange(ref.box_, nullptr);
+    if (!count)
+      return;
+    if (count->refs.load(std::memory_order_acquire) == (SharedCount::kSlabBit | 1)) {
+      static_cast<SharedBox<T>*>(count)->~SharedBox<T>();
+      dropped(count, sizeof(SharedBox<T>));
+    } else if ((count->refs.fetch_sub(1, std::memory_order_acq_rel) & SharedCount::kCountMask) == 1) {
+      FreeSharedBox<T>(count);
+    }
+  }
+
+  //! Counts down the chunk of the blocks freed since the last flush.
+  void flush() noexcept;
+
+ private:
+  //! A slab allocation of `bytes` at p whose value is destroyed: its room is given back.
+  void dropped(void* p, std::size_t bytes) noexcept;
+
+  SlabChunk* chunk_ = nullptr;  //!< the chunk of the blocks not yet counted down
+  std::uint32_t pending_ = 0;   //!< how many they are
+};
 
 }  // namespace korvane

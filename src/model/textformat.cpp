@@ -709,9 +709,9 @@ class TextReader {
     bool adresFlag = false;
     bool coordinates = false;
     std::optional<Integer> members;
-    auto needAdres = [&adres] {
+    auto needAdres = [this, &adres] {
       if (!adres)
-        adres = MakeShared<TQELMapAdres>(TQELMapAdres{-1, "", -1, ""});
+        adres = MakeShared<TQELMapAdres>(slab_, TQELMapAdres{-1, "", -1, ""});
       return adres.get();
     };
 
@@ -904,7 +904,7 @@ class TextReader {
     obj.Detail.reset();
     if (count == 0)
       return;
-    auto block = MakeDetail(count * sizeof(Single) * 2, Byte(0));
+    auto block = MakeDetail(slab_, count * sizeof(Single) * 2, Byte(0));
     obj.Detail = block;
     for (std::size_t i = 0; i < vertices.size(); ++i)
       obj.setVertex(Integer(i), vertices[i]);
@@ -973,6 +973,7 @@ class TextReader {
   std::set<AnsiString> streetNames_;  //!< upper-cased names seen so far
   std::vector<TQELMapPixel> vertices_;  //!< the vertex lines of the object being read
   bool reserved_ = false;                //!< the object list has its room
+  BlockSlab slab_;                       //!< vertex blocks and addresses are cut from it
   //! "[START_OBJECT]", "[COORD+]", "[COORD-]", "[END_OBJECT]", each ended by LF: the least
   //! a section that adds an object takes.
   static constexpr int64 kShortestSection = 46;

@@ -401,6 +401,18 @@ TEST(MapObjectTest, AdresRecordLayout)
 
   bytes[2] = 200;  // a length byte beyond the field's capacity
   EXPECT_EQ(DecodeAdres(bytes).Dom.size(), 6u);
+
+  // Characters after the stored length are not part of the number, nor written back.
+  bytes[2] = 2;
+  const char stored[] = "12xyz!";
+  std::memcpy(bytes.data() + 3, stored, 6);
+  const TQELMapAdres cut = DecodeAdres(bytes);
+  EXPECT_EQ(cut.Dom, "12");
+  std::array<Byte, kAdresRecordSize> again{};
+  EncodeAdres(cut, again);
+  EXPECT_EQ(again[2], 2);
+  for (int i = 5; i < 9; ++i)
+    EXPECT_EQ(again[std::size_t(i)], 0) << i;
 }
 
 // ---- box --------------------------------------------------------------------------------
