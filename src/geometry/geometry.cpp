@@ -142,20 +142,6 @@ constexpr double kSquareMaxCoordinate = 1 << 30;
 
 // ---- clipping codes ---------------------------------------------------------------------
 
-Integer OutCode(Single X, Single Y, Single XMin, Single YMin, Single XMax, Single YMax)
-{
-  Integer code = 0;
-  if (X < XMin)
-    code |= ocLeft;
-  else if (X > XMax)
-    code |= ocRight;
-  if (Y < YMin)
-    code |= ocAbove;
-  else if (Y > YMax)
-    code |= ocBelow;
-  return code;
-}
-
 bool TestCoo(Single X, Single Y, Single XMin, Single YMin, Single XMax, Single YMax)
 {
   return OutCode(X, Y, XMin, YMin, XMax, YMax) == 0;

@@ -31,8 +31,21 @@ inline constexpr double Rad = 0.017453292519943295;
 //! smaller y. The comparisons are strict: the edges count as inside.
 enum TOutCodeBit : Integer { ocLeft = 1, ocAbove = 2, ocRight = 4, ocBelow = 8 };
 
-//! The four-bit outcode of (X, Y) against (XMin, YMin)-(XMax, YMax).
-[[nodiscard]] Integer OutCode(Single X, Single Y, Single XMin, Single YMin, Single XMax, Single YMax);
+//! The four-bit outcode of (X, Y) against (XMin, YMin)-(XMax, YMax). Inline: the paint
+//! preparation asks it for every candidate's corners.
+[[nodiscard]] inline Integer OutCode(Single X, Single Y, Single XMin, Single YMin, Single XMax, Single YMax)
+{
+  Integer code = 0;
+  if (X < XMin)
+    code |= ocLeft;
+  else if (X > XMax)
+    code |= ocRight;
+  if (Y < YMin)
+    code |= ocAbove;
+  else if (Y > YMax)
+    code |= ocBelow;
+  return code;
+}
 //! True when (X, Y) lies inside the rectangle or on its edge.
 [[nodiscard]] bool TestCoo(Single X, Single Y, Single XMin, Single YMin, Single XMax, Single YMax);
 //! The trivial-reject test of Cohen-Sutherland clipping: false when the segment (or box

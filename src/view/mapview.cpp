@@ -235,16 +235,7 @@ bool MapView::setYWind(Single Value)
 
 Integer MapView::outCodeView(Single X, Single Y) const
 {
-  Integer code = 0;
-  if (X < rectView_.X1)
-    code |= ocLeft;
-  else if (X > rectView_.X2)
-    code |= ocRight;
-  if (Y < rectView_.Y1)
-    code |= ocAbove;
-  else if (Y > rectView_.Y2)
-    code |= ocBelow;
-  return code;
+  return OutCode(X, Y, rectView_.X1, rectView_.Y1, rectView_.X2, rectView_.Y2);
 }
 
 }  // namespace korvane

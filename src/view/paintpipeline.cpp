@@ -79,19 +79,7 @@ class Sieve {
   }
 
  private:
-  [[nodiscard]] Integer code(Single X, Single Y) const
-  {
-    Integer c = 0;
-    if (X < r_.X1)
-      c |= ocLeft;
-    else if (X > r_.X2)
-      c |= ocRight;
-    if (Y < r_.Y1)
-      c |= ocAbove;
-    else if (Y > r_.Y2)
-      c |= ocBelow;
-    return c;
-  }
+  [[nodiscard]] Integer code(Single X, Single Y) const { return OutCode(X, Y, r_.X1, r_.Y1, r_.X2, r_.Y2); }
 
   MapRect r_;
   double k_;
