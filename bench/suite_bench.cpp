@@ -46,6 +46,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "control/korvane.h"
+#include "model/iconname.h"
 #include "model/korvane_types.h"
 #include "model/mapfile.h"
 #include "model/mapindex.h"
@@ -304,15 +305,6 @@ QColor qColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)
 
 //! The note pictures of a drawing by library and picture name, fetched before the timed
 //! loop; a lookup goes by views of the names, as the note's block holds them.
-struct IconNameLess {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const
-  {
-    using Views = std::pair<std::string_view, std::string_view>;
-    return Views(a.first, a.second) < Views(b.first, b.second);
-  }
-};
 using PlainIcons = std::map<std::pair<std::string, std::string>, QImage, IconNameLess>;
 
 //! Draws the objects the pipeline listed with nothing but QPainter calls, doing the work

@@ -35,15 +35,11 @@ TBitmap& MapIcons::lookup(std::string_view NameLib, std::string_view NamePic)
   // name thousands of missing ones.
   constexpr std::size_t kMostKept = 4096;
   if (from != cachedFrom || revision != cachedRevision || cache.size() >= kMostKept) {
-    hashed.clear();
     cache.clear();
     cachedFrom = from;
     cachedRevision = revision;
   }
-  const std::pair<std::string_view, std::string_view> key(NameLib, NamePic);
-  if (const auto h = hashed.find(key); h != hashed.end())
-    return h->second ? *h->second : missing;
-  auto it = cache.find(key);
+  auto it = cache.find(IconName(NameLib, NamePic));
   if (it == cache.end()) {
     // A copy: the library's shared bitmap is overwritten by its next decode.
     TBitmap* picture = lookUp(active(), AnsiString(NameLib), AnsiString(NamePic));
@@ -52,13 +48,11 @@ TBitmap& MapIcons::lookup(std::string_view NameLib, std::string_view NamePic)
                       picture ? std::make_unique<TBitmap>(*picture) : nullptr)
              .first;
   }
-  hashed.emplace(std::pair<std::string_view, std::string_view>(it->first.first, it->first.second), it->second.get());
   return it->second ? *it->second : missing;
 }
 
 void MapIcons::dropCache()
 {
-  hashed.clear();
   cache.clear();
   cachedFrom = nullptr;
   cachedRevision = {};

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -13,34 +12,13 @@
 
 #include "icons/missingicon.h"
 #include "icons/qelicon.h"
+#include "model/iconname.h"
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
 
 namespace korvane {
 
 //! The note icons: the missing-icon bitmap, the built-in collection and the external one.
-//! Orders icon keys (library, picture) and lets a lookup go by views of the names, so that
-//! asking for a cached picture copies no strings.
-struct IconKeyLess {
-  using is_transparent = void;
-  template <class A, class B>
-  [[nodiscard]] bool operator()(const A& a, const B& b) const
-  {
-    using Views = std::pair<std::string_view, std::string_view>;
-    return Views(a.first, a.second) < Views(b.first, b.second);
-  }
-};
-
-//! Hashes an icon key (library, picture) by its two names.
-struct IconKeyHash {
-  [[nodiscard]] std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const noexcept
-  {
-    const std::size_t a = std::hash<std::string_view>{}(key.first);
-    const std::size_t b = std::hash<std::string_view>{}(key.second);
-    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-  }
-};
-
 struct MapIcons {
   TBitmap missing = MakeMissingIconBitmap();
   std::unique_ptr<TQelIcon> builtin;  //!< made by the constructor's last step
@@ -54,11 +32,9 @@ struct MapIcons {
   //! collection is another one or its revision moved (see TQelIcon::Revision), so a changed
   //! collection shows at once.
   bool caching = false;
-  std::map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconKeyLess> cache;
-  //! The same pictures by a hash of the names, which a note's lookup answers from: its keys
-  //! are views of the names the cache holds (nodes of a map stay where they are), and it is
-  //! emptied whenever the cache is.
-  std::unordered_map<std::pair<std::string_view, std::string_view>, TBitmap*, IconKeyHash> hashed;
+  //! Looked up by views of a note's names (no strings copied); a node keeps its place, so
+  //! a picture handed out stays where it is until the cache is emptied.
+  std::unordered_map<std::pair<AnsiString, AnsiString>, std::unique_ptr<TBitmap>, IconNameHash, IconNameEqual> cache;
   const TQelIcon* cachedFrom = nullptr;  //!< the collection the cache was filled from
   std::pair<std::uint64_t, std::uint64_t> cachedRevision{};
   //! Drops every kept picture.

@@ -18,6 +18,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "geometry/geometry.h"
+#include "model/iconname.h"
 #include "model/maplist.h"
 
 namespace korvane {
@@ -87,17 +88,6 @@ void sortUnique(std::vector<Integer>& v)
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-// Orders icon names, and lets a lookup go by views of them.
-struct NameLess {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const
-  {
-    using Views = std::pair<std::string_view, std::string_view>;
-    return Views(a.first, a.second) < Views(b.first, b.second);
-  }
-};
-
 // The size the preparation compares with its pixel limit: the larger side of the box
 // (X, Y)-(X2, Y2), in the same double arithmetic (NaN when a side is NaN).
 double sizeOf(const TQELMapObjectMem& o)
@@ -161,7 +151,7 @@ struct TQelMapIndex::Fast {
   std::vector<Integer> unplaced;   //!< positions entered with a NaN corner
   //! The icon names of every note entered since the last rebuild (a name stays after its
   //! notes have gone: the set only has to cover the notes there are).
-  std::set<std::pair<std::string, std::string>, NameLess> noteNames;
+  std::set<std::pair<std::string, std::string>, IconNameLess> noteNames;
   std::vector<NoteIconName> noteNameList;  //!< the same names, in the order they came
   std::uint64_t noteNamesRevision = 1;
 

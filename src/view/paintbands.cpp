@@ -278,8 +278,8 @@ bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackgro
 
 const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NamePic) const
 {
-  const auto it = iconIndex_.find(IconName(NameLib, NamePic));
-  return it != iconIndex_.end() ? it->second : nullptr;
+  const auto it = icons_.find(IconName(NameLib, NamePic));
+  return it != icons_.end() ? &it->second : nullptr;
 }
 
 void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth)
@@ -303,10 +303,7 @@ void PaintBands::fetchIcon(const IconName& Name, PaintHost& Host)
   if (icons_.find(Name) != icons_.end())
     return;
   const std::pair<AnsiString, AnsiString> key(AnsiString(Name.first), AnsiString(Name.second));
-  const auto it = icons_.emplace(key, TBitmap()).first;
-  TBitmap& copy = it->second;
-  // Found by a hash of the names later: views of the kept names (map nodes stay put).
-  iconIndex_.emplace(IconName(it->first.first, it->first.second), &copy);
+  TBitmap& copy = icons_.emplace(key, TBitmap()).first->second;
   copy.Assign(Host.GetIcon(key.first, key.second));
   // What drawing reads later is made now, on this thread: the bands only read it.
   if (copy.Transparent())
@@ -563,7 +560,6 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     }
   });
   // The pictures, fetched from the host on this thread, each name once.
-  iconIndex_.clear();
   icons_.clear();
   for (int c = 0; c < chunks; ++c)
     for (const IconName& name : names_[std::size_t(c)])

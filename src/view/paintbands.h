@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -37,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/iconname.h"
 #include "model/korvane_types.h"
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
@@ -151,26 +151,7 @@ class PaintBands {
     float cost = 0;  //!< a rough guess of the drawing's work, in microseconds
   };
 
-  //! Orders icon keys and lets a lookup go by views of the names (no strings copied).
-  struct KeyLess {
-    using is_transparent = void;
-    template <class A, class B>
-    [[nodiscard]] bool operator()(const A& a, const B& b) const
-    {
-      using Views = std::pair<std::string_view, std::string_view>;
-      return Views(a.first, a.second) < Views(b.first, b.second);
-    }
-  };
-
-  //! An icon's names as a note's block holds them, and a set of them.
-  using IconName = std::pair<std::string_view, std::string_view>;
-  struct IconNameHash {
-    [[nodiscard]] std::size_t operator()(const IconName& n) const noexcept
-    {
-      const std::size_t a = std::hash<std::string_view>{}(n.first);
-      return a ^ (std::hash<std::string_view>{}(n.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-    }
-  };
+  //! The icon names a part of the list met, as the notes' blocks hold them.
   using NameSet = std::unordered_set<IconName, IconNameHash>;
 
   void collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth);
@@ -193,10 +174,9 @@ class PaintBands {
   std::vector<int> edges_;      //!< band b covers rows edges_[b] ... edges_[b + 1] - 1
   std::vector<double> work_;    //!< split(): work per row, then the work of the rows above
   std::vector<double> crossed_; //!< split(): the cost of the objects crossing above a row
-  //! Copies of the note pictures of this drawing, made on the calling thread.
-  std::map<std::pair<AnsiString, AnsiString>, TBitmap, KeyLess> icons_;
-  //! The same pictures by a hash of their names (views of icons_'s keys).
-  std::unordered_map<IconName, const TBitmap*, IconNameHash> iconIndex_;
+  //! Copies of the note pictures of this drawing, made on the calling thread and found by
+  //! views of a note's names; the bands only read them.
+  std::unordered_map<std::pair<AnsiString, AnsiString>, TBitmap, IconNameHash, IconNameEqual> icons_;
   std::vector<NameSet> names_;             //!< the icon names each part of the list met
   std::vector<const TBitmap*> pictures_;  //!< the picture of each listed top-level note
   int lastBands_ = 0;
