@@ -612,16 +612,20 @@ TEST_F(QelMapIndexEditTest, RandomEditsKeepTheInvariant)
 {
   start(200);
   ASSERT_TRUE(IndexMatchesList(index, list));
-  // Moves alone first (what posting edits does), then every kind of edit.
-  for (int step = 0; step < 300; ++step) {
-    const Integer p = Integer(rng() % std::uint32_t(list.Count()));
+  // Moves object p to a random box as posting an edit does; answers where it was, which
+  // the tree must no longer answer it for.
+  const auto moveToRandomBox = [&](Integer p) {
     const TQELMapObjectMem old = list[p];
     index.GetRect(p, r);
     index.DelObject(r, p);
     const TQELMapObjectMem b = randomBox();
     setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
     index.AddObject(p);
-    // Where the object was, the tree must not answer it any more.
+    return old;
+  };
+  // Moves alone first, then every kind of edit.
+  for (int step = 0; step < 300; ++step) {
+    const TQELMapObjectMem old = moveToRandomBox(Integer(rng() % std::uint32_t(list.Count())));
     ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after move " << step;
     if (step % 30 == 0) {
       ASSERT_TRUE(treeMatches()) << "after move " << step;
@@ -633,12 +637,7 @@ TEST_F(QelMapIndexEditTest, RandomEditsKeepTheInvariant)
   list.DeleteObject(10);
   index.DecFrom(10);
   for (Integer p = 5; p < 40; ++p) {
-    const TQELMapObjectMem old = list[p];
-    index.GetRect(p, r);
-    index.DelObject(r, p);
-    const TQELMapObjectMem b = randomBox();
-    setBox(list.ref(p), b.X, b.Y, b.X2, b.Y2);
-    index.AddObject(p);
+    const TQELMapObjectMem old = moveToRandomBox(p);
     ASSERT_TRUE(CandidatesMatchList(index, list, old.X, old.Y, old.X2, old.Y2)) << "after moving " << p;
   }
   ASSERT_NO_FATAL_FAILURE(edit(3000, 5, 100));
