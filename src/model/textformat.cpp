@@ -10,18 +10,13 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -967,137 +962,36 @@ class TextReader {
 
 // ---- the writer -----------------------------------------------------------------------------
 
-//! Hands the writer's filled blocks to the stream. Once the text outgrows one block and the
-//! stream is one of the library's own (memory, file, safe file), the stream is written on a
-//! thread of its own while the next block is filled, so that the system's write (or the
-//! memory stream's growth) overlaps the formatting; a host's stream is written on the
-//! calling thread only. Only one thread uses the stream at a time, and finish() returns
-//! only once every block is in it.
+//! The writer's buffer and the stream it is handed to, a whole buffer at a time.
 class BlockSink {
  public:
   BlockSink(TStream& s, std::size_t blockSize)
-      : s_(s), threadable_(dynamic_cast<TMemoryStream*>(&s) || dynamic_cast<TFileStream*>(&s) ||
-                           dynamic_cast<SafeFileStream*>(&s)),
-        blockSize_(blockSize)
+      : s_(s), data_(std::make_unique<char[]>(blockSize)), capacity_(blockSize)
   {
-    blocks_[0] = Block{std::make_unique<char[]>(blockSize), blockSize};
-    blocks_[1] = Block{std::make_unique<char[]>(blockSize), blockSize};
   }
-  BlockSink(const BlockSink&) = delete;
-  BlockSink& operator=(const BlockSink&) = delete;
-  ~BlockSink() { stop(); }  // after an error: the thread ends, its own error is dropped
 
-  //! The block to fill: room for at least `room` bytes.
+  //! The buffer to fill: room for at least `room` bytes.
   char* current(std::size_t room)
   {
-    Block& b = blocks_[current_];
-    if (b.capacity < room) {
-      b.data = std::make_unique<char[]>(room);
-      b.capacity = room;
+    if (capacity_ < room) {
+      data_ = std::make_unique<char[]>(room);
+      capacity_ = room;
     }
-    return b.data.get();
+    return data_.get();
   }
-  [[nodiscard]] std::size_t capacity() const { return blocks_[current_].capacity; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
-  //! Gives the first n bytes of the current block to the stream; the other block becomes
-  //! current. A full block (n == its capacity) starts the writing thread where allowed.
-  //! Raises the stream's error of an earlier block.
+  //! Writes the first n bytes of the buffer to the stream.
   void hand(std::size_t n)
   {
-    if (n == 0)
-      return;
-    if (!worker_.joinable() && threadable_ && n >= blockSize_) {
-      try {
-        worker_ = std::thread([this] { run(); });
-      } catch (const std::system_error&) {
-        threadable_ = false;  // no thread to be had: write here
-      }
-    }
-    if (!worker_.joinable()) {
-      s_.WriteBuffer(blocks_[current_].data.get(), Integer(n));
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return pending_ < 0; });
-    if (error_)
-      std::rethrow_exception(error_);
-    pending_ = current_;
-    pendingSize_ = n;
-    current_ ^= 1;
-    lock.unlock();
-    work_.notify_one();
-  }
-
-  //! Waits until every block handed is in the stream; raises the first write error.
-  void finish()
-  {
-    if (!worker_.joinable())
-      return;
-    {
-      std::unique_lock lock(mutex_);
-      idle_.wait(lock, [this] { return pending_ < 0; });
-    }
-    stop();
-    if (error_)
-      std::rethrow_exception(error_);
+    if (n != 0)
+      s_.WriteBuffer(data_.get(), Integer(n));
   }
 
  private:
-  struct Block {
-    std::unique_ptr<char[]> data;
-    std::size_t capacity = 0;
-  };
-
-  void run()
-  {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return pending_ >= 0 || stopping_; });
-      if (pending_ < 0)
-        return;  // stopping with nothing left
-      const int block = pending_;
-      const std::size_t n = pendingSize_;
-      lock.unlock();
-      std::exception_ptr failed;
-      if (!error_) {  // after a failure the rest is not written
-        try {
-          s_.WriteBuffer(blocks_[block].data.get(), Integer(n));
-        } catch (...) {
-          failed = std::current_exception();
-        }
-      }
-      lock.lock();
-      if (failed)
-        error_ = failed;
-      pending_ = -1;
-      idle_.notify_one();
-    }
-  }
-
-  void stop()
-  {
-    if (!worker_.joinable())
-      return;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    work_.notify_one();
-    worker_.join();
-  }
-
   TStream& s_;
-  bool threadable_;
-  const std::size_t blockSize_;
-  Block blocks_[2];
-  int current_ = 0;  //!< the block being filled; the other may be in the stream's hands
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable work_, idle_;
-  int pending_ = -1;  //!< the block handed and not yet written, or -1
-  std::size_t pendingSize_ = 0;
-  bool stopping_ = false;
-  std::exception_ptr error_;  //!< the first write error
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
 };
 
 //! Writes the text into a buffer of its own, handed to the stream in large blocks. Every
@@ -1242,12 +1136,11 @@ class TextWriter {
         object(m, depth + 1);
   }
 
-  //! Hands every byte written so far to the stream and waits until it holds them.
+  //! Hands every byte written so far to the stream.
   void finish()
   {
     sink_.hand(std::size_t(at_ - start_));
     at_ = start_ = end_ = nullptr;
-    sink_.finish();
   }
 
  private:
