@@ -841,10 +841,14 @@ int runSuite(long objects, const QString& mapPath)
         keep(ImportText(mem, in).objects.Count());
       });
       result("import_mem", objects, importMem, Timing{double(memBytes) / 0.2, 1});
+      std::printf("INFO %ld: text codec in memory: export %.0f MB/s, import %.0f MB/s\n", objects,
+                  double(memBytes) * 1e3 / exportMem.ns, double(memBytes) * 1e3 / importMem.ns);
     }
     const Timing importText = measure([&] { map.ImportFromText(textPath); });
     const Timing importBase = measure([&] { keep(readWhole(textPath.toStdString()).size()); });
     result("import", objects, importText, importBase);
+    std::printf("INFO %ld: text file: ExportToText %.0f MB/s, ImportFromText %.0f MB/s\n", objects,
+                double(textBytes) * 1e3 / exportText.ns, double(textBytes) * 1e3 / importText.ns);
     std::printf("MEMORY import %ld %ld\n", objects, statusKb("VmHWM:"));
 
     // Back to the binary map for the rest.

@@ -2,6 +2,7 @@
 #include "model/textformat.h"
 
 #include "model/textnumbers.h"
+#include "model/textscan.h"
 
 #include <QDate>
 
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -73,17 +75,6 @@ constexpr std::size_t kQuotedTextLength = 80;
   return s.substr(b, e - b);
 }
 
-//! `s` without the bytes up to ' ' at both ends, as Trim cuts them.
-[[nodiscard]] inline std::string_view trimView(std::string_view s)
-{
-  std::size_t b = 0, e = s.size();
-  while (b < e && Byte(s[b]) <= ' ')
-    ++b;
-  while (e > b && Byte(s[e - 1]) <= ' ')
-    --e;
-  return s.substr(b, e - b);
-}
-
 //! The line trimmed, or empty when it cannot be a section marker: a marker's first byte
 //! after the blanks is "[", so a line that starts with any other byte above the blank is
 //! none, and most lines are told apart by their first byte alone.
@@ -91,90 +82,8 @@ constexpr std::size_t kQuotedTextLength = 80;
 {
   if (!line.empty() && Byte(line[0]) > ' ' && line[0] != '[')
     return {};
-  return trimView(line);
+  return TrimView(line);
 }
-
-//! Where the first LF in [p, e) stands, or e.
-[[nodiscard]] inline const char* findLineFeed(const char* p, const char* e)
-{
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time: a byte equal to LF becomes zero, and the lowest zero byte of
-    // a word sets the lowest flag bit (borrows only mark bytes above a zero one).
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    constexpr std::uint64_t kLf = kOnes * '\n';
-    for (; e - p >= 8; p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      w ^= kLf;
-      const std::uint64_t zero = (w - kOnes) & ~w & kHigh;
-      if (zero != 0)
-        return p + (std::countr_zero(zero) >> 3);
-    }
-    while (p != e && *p != '\n')
-      ++p;
-    return p;
-  } else {
-    const void* lf = std::memchr(p, '\n', std::size_t(e - p));
-    return lf ? static_cast<const char*>(lf) : e;
-  }
-}
-
-//! A key line: the key before the first "=", upper-cased in ASCII, and the rest. Both views
-//! stay valid while the line and this object do.
-class KeyLine {
- public:
-  //! False when the line holds no "=".
-  bool split(std::string_view line)
-  {
-    // Keys are short: the key is folded while its "=" is looked for, and only a line
-    // without "=" among its first bytes is searched further.
-    const std::size_t head = std::min(line.size(), sizeof key_ + 1);
-    std::size_t eq = 0;
-    while (eq < head && line[eq] != '=')
-      ++eq;
-    if (eq == head) {
-      eq = line.find('=', head);
-      if (eq == std::string_view::npos)
-        return false;
-    }
-    rawValue_ = line.substr(eq + 1);
-    // Every key the reader knows is short; a longer one matches none of them, which an
-    // empty key does as well.
-    keyLength_ = 0;
-    std::memset(key_, 0, 16);
-    if (eq <= sizeof key_) {
-      for (std::size_t i = 0; i < eq; ++i) {
-        const char c = line[i];
-        key_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-      }
-      keyLength_ = eq;
-    }
-    return true;
-  }
-  [[nodiscard]] std::string_view key() const { return {key_, keyLength_}; }
-  //! Bytes 0 … 7 and 8 … 15 of the key as keyWord gives them.
-  [[nodiscard]] std::uint64_t keyLow() const { return loadWord(0); }
-  [[nodiscard]] std::uint64_t keyHigh() const { return loadWord(8); }
-  [[nodiscard]] std::string_view rawValue() const { return rawValue_; }  //!< not trimmed
-  [[nodiscard]] std::string_view value() const { return trimView(rawValue_); }
-
- private:
-  [[nodiscard]] std::uint64_t loadWord(std::size_t at) const
-  {
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&w, key_ + at, 8);
-    } else {
-      for (std::size_t i = 0; i < 8; ++i)
-        w |= std::uint64_t(Byte(key_[at + i])) << (8 * i);
-    }
-    return w;
-  }
-
-  char key_[32] = {};  //!< bytes past the key are zero up to 16
-  std::size_t keyLength_ = 0;
-  std::string_view rawValue_;
-};
 
 // ---- dates ----------------------------------------------------------------------------------
 
@@ -329,10 +238,11 @@ class LineReader {
   {
     // Most lines end inside the data at hand.
     if (pos_ != end_) {
-      const char* lf = findLineFeed(pos_, end_);
+      const char* lf = FindLineFeed(pos_, end_);
       const auto n = std::size_t(lf - pos_);
       if (lf != end_ && n <= std::size_t(kMaxTextLineLength)) {
         line = std::string_view(pos_, n);
+        limit_ = end_;
         pos_ = lf + 1;
         ++number_;
         if (!line.empty() && line.back() == '\r')
@@ -345,6 +255,9 @@ class LineReader {
 
   //! 1-based number of the line last returned.
   [[nodiscard]] int64 number() const { return number_; }
+  //! The end of the memory that holds the line last returned: the bytes from the line's
+  //! start up to here may be read, though only the line's own belong to it.
+  [[nodiscard]] const char* limit() const { return limit_; }
 
   std::function<void(int64 line, const AnsiString& start)> onTooLong;
 
@@ -365,7 +278,7 @@ class LineReader {
         break;
       }
       any = true;
-      const char* found = findLineFeed(pos_, end_);
+      const char* found = FindLineFeed(pos_, end_);
       const char* lf = found == end_ ? nullptr : found;
       const std::size_t n = std::size_t(found - pos_);
       const std::size_t have = carried ? carry_.size() : 0;
@@ -376,6 +289,7 @@ class LineReader {
       }
       if (lf && !carried) {
         view = std::string_view(pos_, n);
+        limit_ = end_;
         pos_ = lf + 1;
         break;
       }
@@ -390,6 +304,8 @@ class LineReader {
         break;
       }
     }
+    if (carried)
+      limit_ = carry_.data() + carry_.size();
     if (!any) {
       if (memory_)
         s_.Seek(0, soEnd);  // all of it has been read
@@ -425,6 +341,7 @@ class LineReader {
   AnsiString carry_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
+  const char* limit_ = nullptr;
   int64 number_ = 0;
 };
 
@@ -490,6 +407,59 @@ constexpr KeyEntry kKeys11[] = {entry("BRUSH.COLOR", OK::BrushColor), entry("BRU
     if (e.low == low && e.high == high)
       return e.key;
   return OK::None;
+}
+
+//! "KEY=" of an object key as the writer spells it, as two words and the masks of its bytes
+//! (keyWord's order), to be matched against a line's raw bytes.
+struct WrittenKey {
+  std::uint64_t low = 0, high = 0, lowMask = 0, highMask = 0;
+  std::size_t length = 0;  //!< of "KEY=", at most 16
+};
+[[nodiscard]] constexpr WrittenKey writtenKey(std::string_view name)
+{
+  WrittenKey w;
+  w.length = name.size() + 1;
+  for (std::size_t i = 0; i < w.length; ++i) {
+    const std::uint64_t byte = i < name.size() ? Byte(name[i]) : Byte('=');
+    (i < 8 ? w.low : w.high) |= byte << (8 * (i % 8));
+    (i < 8 ? w.lowMask : w.highMask) |= std::uint64_t(0xFF) << (8 * (i % 8));
+  }
+  return w;
+}
+
+//! The object keys in the order the writer writes them, which is ObjectKey's order: after
+//! key k a section of ours holds key k + 1.
+constexpr WrittenKey kWrittenKeys[] = {
+    {},  // None
+    writtenKey("KODE"), writtenKey("X"), writtenKey("Y"), writtenKey("X1"), writtenKey("Y1"),
+    writtenKey("X2"), writtenKey("Y2"), writtenKey("X3"), writtenKey("Y3"), writtenKey("PLOSKOST"),
+    writtenKey("TYP"), writtenKey("LOCK"), writtenKey("TAG"), writtenKey("COUNT"),
+    writtenKey("PEN.COLOR"), writtenKey("PEN.STYLE"), writtenKey("PEN.WIDTH"), writtenKey("PEN.FLAGS"),
+    writtenKey("BRUSH.COLOR"), writtenKey("BRUSH.STYLE"), writtenKey("ADRES"), writtenKey("ULICA"),
+    writtenKey("DOM"),
+};
+constexpr auto kLastWrittenKey = ObjectKey::Dom;
+static_assert(std::size(kWrittenKeys) == std::size_t(kLastWrittenKey) + 1);
+
+//! Whether the line starts with the key as the writer spells it ("KODE=", upper case), which
+//! KeyLine and objectKey would take for that key; the value is then the rest of the line.
+//! Needs 16 readable bytes from the line's start; false when there are not.
+[[nodiscard]] inline bool startsWithWrittenKey(std::string_view line, const char* limit, const WrittenKey& k,
+                                               std::string_view& rawValue)
+{
+  if (limit - line.data() < 16 || line.size() < k.length)
+    return false;
+  std::uint64_t w0, w1;
+  std::memcpy(&w0, line.data(), 8);
+  std::memcpy(&w1, line.data() + 8, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    w0 = __builtin_bswap64(w0);
+    w1 = __builtin_bswap64(w1);
+  }
+  if ((w0 & k.lowMask) != k.low || (w1 & k.highMask) != k.high)
+    return false;
+  rawValue = line.substr(k.length);
+  return true;
 }
 
 class TextReader {
@@ -650,7 +620,7 @@ class TextReader {
     for (std::string_view line = needLine("header section", start); line != kHeaderEnd;
          line = needLine("header section", start)) {
       KeyLine kl;
-      if (!kl.split(line))
+      if (!kl.split(line, in_.limit()))
         continue;
       const std::string_view k = kl.key();
       const std::string_view v = kl.value();
@@ -683,7 +653,7 @@ class TextReader {
   {
     const int64 start = in_.number();
     for (;;) {
-      const std::string_view line = trimView(needLine("street section", start));
+      const std::string_view line = TrimView(needLine("street section", start));
       if (line == kStreetEnd)
         break;
       if (isCommentLine(line))
@@ -694,7 +664,7 @@ class TextReader {
       if (eq == std::string_view::npos)
         fail("a street line must read name=code: " + quoteText(AnsiString(line)), AnsiString(line));
       const AnsiString name = UpperCase(AnsiString(line.substr(0, eq)));
-      const SmallInt code = code16(trimView(line.substr(eq + 1)));
+      const SmallInt code = code16(TrimView(line.substr(eq + 1)));
       if (streetNames_.insert(AnsiUpperCase(name)).second)
         streets.push_back(MapStreet{code, name});
     }
@@ -709,6 +679,7 @@ class TextReader {
     bool adresFlag = false;
     bool coordinates = false;
     std::optional<Integer> members;
+    ObjectKey expected = ObjectKey::Kode;
     auto needAdres = [this, &adres] {
       if (!adres)
         adres = MakeShared<TQELMapAdres>(slab_, TQELMapAdres{-1, "", -1, ""});
@@ -729,12 +700,22 @@ class TextReader {
         coordinates = true;
         continue;
       }
-      KeyLine kl;
-      if (!kl.split(line))
-        continue;
-      const std::string_view k = kl.key();
-      const std::string_view v = kl.value();
-      switch (objectKey(k.size(), kl.keyLow(), kl.keyHigh())) {
+      // A section of ours holds its keys in the writer's order: the next one is tried first,
+      // on the raw bytes; any other line goes the general way.
+      std::string_view raw;
+      ObjectKey key = expected;
+      if (expected > kLastWrittenKey ||
+          !startsWithWrittenKey(line, in_.limit(), kWrittenKeys[std::size_t(expected)], raw)) {
+        KeyLine kl;
+        if (!kl.split(line, in_.limit()))
+          continue;
+        raw = kl.rawValue();
+        key = objectKey(kl.keyLength(), kl.keyLow(), kl.keyHigh());
+      }
+      if (key != ObjectKey::None && key <= kLastWrittenKey)
+        expected = ObjectKey(int(key) + 1);
+      const std::string_view v = TrimView(raw);
+      switch (key) {
         case ObjectKey::None: break;
         case ObjectKey::Kode: obj.Kode = integer(v); break;
         case ObjectKey::X: obj.X = single(v); break;
@@ -814,7 +795,7 @@ class TextReader {
                                  std::to_string(i), "");
         if (line == kObjectBegin)
           break;
-        if (!isCommentLine(line) && !trimView(line).empty())
+        if (!isCommentLine(line) && !TrimView(line).empty())
           fail("member " + std::to_string(i + 1) + " of the group on line " +
                    std::to_string(groupLine) + " must start with [START_OBJECT], not " +
                    quoteText(AnsiString(line)),
@@ -949,7 +930,7 @@ class TextReader {
       }
       checkNoObjectMarker(t, line);
       KeyLine kl;
-      if (!kl.split(line) || kl.key() != keys[i])
+      if (!kl.split(line, in_.limit()) || kl.key() != keys[i])
         continue;
       if (i == 0) {
         note.NameLib = kl.value();
@@ -981,15 +962,47 @@ class TextReader {
 
 // ---- the writer -----------------------------------------------------------------------------
 
+//! The writer's buffer and the stream it is handed to, a whole buffer at a time.
+class BlockSink {
+ public:
+  BlockSink(TStream& s, std::size_t blockSize)
+      : s_(s), data_(std::make_unique<char[]>(blockSize)), capacity_(blockSize)
+  {
+  }
+
+  //! The buffer to fill: room for at least `room` bytes.
+  char* current(std::size_t room)
+  {
+    if (capacity_ < room) {
+      data_ = std::make_unique<char[]>(room);
+      capacity_ = room;
+    }
+    return data_.get();
+  }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+
+  //! Writes the first n bytes of the buffer to the stream.
+  void hand(std::size_t n)
+  {
+    if (n != 0)
+      s_.WriteBuffer(data_.get(), Integer(n));
+  }
+
+ private:
+  TStream& s_;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+};
+
 //! Writes the text into a buffer of its own, handed to the stream in large blocks. Every
 //! piece first makes room for its longest form, then writes at the cursor.
 class TextWriter {
  public:
   TextWriter(TStream& s, const TextExportOptions& options)
-      : s_(s), options_(options), separator_(options.decimalSeparator),
-        buffer_(new char[kBufferSize]), at_(buffer_.get()), end_(buffer_.get() + kBufferSize),
-        capacity_(kBufferSize)
+      : options_(options), separator_(options.decimalSeparator), sink_(s, kBufferSize)
   {
+    start_ = at_ = sink_.current(kBufferSize);
+    end_ = start_ + sink_.capacity();
   }
 
   //! A whole line of fixed text.
@@ -1123,12 +1136,11 @@ class TextWriter {
         object(m, depth + 1);
   }
 
-  void flush()
+  //! Hands every byte written so far to the stream.
+  void finish()
   {
-    const auto n = std::size_t(at_ - buffer_.get());
-    if (n != 0)
-      s_.WriteBuffer(buffer_.get(), Integer(n));
-    at_ = buffer_.get();
+    sink_.hand(std::size_t(at_ - start_));
+    at_ = start_ = end_ = nullptr;
   }
 
  private:
@@ -1141,13 +1153,9 @@ class TextWriter {
   {
     if (std::size_t(end_ - at_) >= n)
       return;
-    flush();
-    if (n > capacity_) {
-      buffer_.reset(new char[n]);
-      capacity_ = n;
-      at_ = buffer_.get();
-      end_ = at_ + n;
-    }
+    sink_.hand(std::size_t(at_ - start_));
+    start_ = at_ = sink_.current(n);
+    end_ = start_ + sink_.capacity();
   }
   void put(std::string_view text)
   {
@@ -1252,16 +1260,15 @@ class TextWriter {
     }
   }
 
-  TStream& s_;
   const TextExportOptions& options_;
   const char separator_;
   const std::size_t breakRoom_ = options_.lineBreak.size();  //!< room for a line break
   const char break0_ = breakRoom_ > 0 ? options_.lineBreak[0] : '\n';
   const char break1_ = breakRoom_ > 1 ? options_.lineBreak[1] : '\n';
-  std::unique_ptr<char[]> buffer_;
+  BlockSink sink_;
+  char* start_;  //!< the block being filled
   char* at_;
   char* end_;
-  std::size_t capacity_;
 };
 
 [[nodiscard]] char localeSeparator(const QLocale& locale)
@@ -1298,7 +1305,7 @@ void ExportText(TStream& s, const TQelMapHeader& header, std::span<const MapStre
   w.streets(streets);
   for (const TQELMapObjectMem& o : objects)
     w.object(o, 0);
-  w.flush();
+  w.finish();
 }
 
 MapFileContent ImportText(TStream& s, const TextImportOptions& options)

@@ -7,7 +7,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 // The library's own resources (resources/*.qrc). A static library's linker keeps only the
 // objects something refers to, and nothing refers to the compiled resource data: this call
@@ -254,15 +256,35 @@ TMemoryStream::TMemoryStream(std::string_view bytes)
 {
   resize(int64(bytes.size()));
   if (!bytes.empty())
-    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    std::memcpy(buffer_, bytes.data(), bytes.size());
+}
+
+TMemoryStream::~TMemoryStream() { std::free(buffer_); }
+
+void TMemoryStream::grow(int64 size)
+{
+  if (size <= capacity_)
+    return;
+  // Doubling keeps a stream written piece by piece linear; realloc moves large room by
+  // remapping its pages instead of copying them.
+  const int64 wanted = std::clamp<int64>(std::max<int64>(size, capacity_ * 2), 256, kMaxSize);
+  void* room = std::realloc(buffer_, std::size_t(wanted));
+  if (!room)
+    throw std::bad_alloc();
+  buffer_ = static_cast<Byte*>(room);
+  capacity_ = wanted;
+  setPointer(buffer_, Size());
 }
 
 void TMemoryStream::resize(int64 newSize)
 {
   if (newSize < 0 || newSize > kMaxSize)
     throw EStreamError("Memory stream size " + std::to_string(newSize) + " out of range");
-  buffer_.resize(std::size_t(newSize));
-  setPointer(buffer_.data(), newSize);
+  const int64 old = Size();
+  grow(newSize);
+  if (newSize > old)
+    std::memset(buffer_ + old, 0, std::size_t(newSize - old));  // new bytes read as zero
+  setPointer(buffer_, newSize);
 }
 
 Integer TMemoryStream::Write(const void* buffer, Integer count)
@@ -272,9 +294,15 @@ Integer TMemoryStream::Write(const void* buffer, Integer count)
   if (count > kMaxSize - position_)
     throw EStreamError("Memory stream size out of range");
   const int64 end = position_ + count;
-  if (end > Size())
-    resize(end);
-  std::memcpy(buffer_.data() + position_, buffer, std::size_t(count));
+  if (end > Size()) {
+    // Only a gap between the end and the position needs zeros; the rest is written now.
+    const int64 old = Size();
+    grow(end);
+    if (position_ > old)
+      std::memset(buffer_ + old, 0, std::size_t(position_ - old));
+    setPointer(buffer_, end);
+  }
+  std::memcpy(buffer_ + position_, buffer, std::size_t(count));
   position_ = end;
   return count;
 }
@@ -287,8 +315,9 @@ void TMemoryStream::SetSize(int64 newSize)
 
 void TMemoryStream::Clear()
 {
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  std::free(buffer_);
+  buffer_ = nullptr;
+  capacity_ = 0;
   setPointer(nullptr, 0);
   position_ = 0;
 }
@@ -297,13 +326,22 @@ void TMemoryStream::LoadFromStream(TStream& source)
 {
   source.SetPosition(0);
   const int64 size = source.Size();
-  std::vector<Byte> loaded;
   if (size > kMaxSize)
     throw EStreamError("Memory stream size " + std::to_string(size) + " out of range");
-  loaded.resize(std::size_t(size));
-  source.ReadBuffer(loaded.data(), Integer(size));
-  buffer_ = std::move(loaded);
-  setPointer(buffer_.data(), size);
+  // Read into new room first, so that a failed read leaves the content as it was.
+  Byte* loaded = static_cast<Byte*>(std::malloc(std::size_t(std::max<int64>(size, 1))));
+  if (!loaded)
+    throw std::bad_alloc();
+  try {
+    source.ReadBuffer(loaded, Integer(size));
+  } catch (...) {
+    std::free(loaded);
+    throw;
+  }
+  std::free(buffer_);
+  buffer_ = loaded;
+  capacity_ = std::max<int64>(size, 1);
+  setPointer(buffer_, size);
   position_ = 0;
 }
 

@@ -160,9 +160,12 @@ class TCustomMemoryStream : public TStream {
 };
 
 //! Growable memory, up to 2 GiB - 1 (larger sizes raise EStreamError, never allocate).
+//! Writes at the end grow the room geometrically, and large room is moved rather than copied
+//! when it grows (realloc), so writing a stream of n bytes in pieces costs O(n).
 class TMemoryStream : public TCustomMemoryStream {
  public:
   TMemoryStream() = default;
+  ~TMemoryStream() override;
   //! Starts with a copy of bytes, at position 0.
   explicit TMemoryStream(const QByteArray& bytes);
   explicit TMemoryStream(std::string_view bytes);
@@ -171,7 +174,7 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetSize(int64 newSize) override;
 
   using TCustomMemoryStream::Memory;
-  [[nodiscard]] Byte* Memory() { return buffer_.data(); }
+  [[nodiscard]] Byte* Memory() { return buffer_; }
   void Clear();
   //! Replaces the content with all of source (read from its start); position 0 afterwards.
   void LoadFromStream(TStream& source);
@@ -181,7 +184,10 @@ class TMemoryStream : public TCustomMemoryStream {
 
  private:
   void resize(int64 newSize);
-  std::vector<Byte> buffer_;
+  //! Room for at least `size` bytes, kept content; new room is not initialised.
+  void grow(int64 size);
+  Byte* buffer_ = nullptr;  //!< malloc'd room of capacity_ bytes, the first Size() in use
+  int64 capacity_ = 0;
 };
 
 //! Read-only stream over a QByteArray (shared, not copied). Writing raises EStreamError.
