@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -312,19 +314,29 @@ void convertLegacyEllipse(TQELMapObjectMem& obj, BlockSlab* slab = nullptr)
 
 class EntryReader {
  public:
-  EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge)
-      : src_(src), options_(options), merge_(merge)
+  //! `supply`, when given, prepares the slab's chunks and the top-level record array ahead
+  //! of the reading; it must outlive the reader.
+  EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge, PageSupply* supply = nullptr)
+      : src_(src), options_(options), merge_(merge), supply_(supply)
   {
+    slab_.supplyFrom(supply);
   }
 
   //! Reads `count` top-level entries (count was checked against the stream by the caller).
   void readTopLevel(TQelMapList& into, Integer count, Progress& progress)
   {
+    // The room for every record at once: no growth copies, and its pages can be prepared
+    // ahead of the records that fill them.
     into.reserve(count);
+    constexpr Integer kReport = 8192;  // records between two reports to the supply
+    if (supply_ && count > 0)
+      supply_->aheadOfArray(std::to_address(into.begin()), std::size_t(count) * sizeof(TQELMapObjectMem));
     pending_ = count;
     for (Integer i = 0; i < count; ++i) {
       readEntry(into, 0);
       progress.step();
+      if (supply_ && (i + 1) % kReport == 0)
+        supply_->arrayFilled(std::size_t(i + 1) * sizeof(TQELMapObjectMem));
     }
   }
 
@@ -340,8 +352,9 @@ class EntryReader {
     decodeObjectRecord(src_.take(kObjectRecordSize, "object record"), obj);
 
     if (obj.Adres) {
-      const Byte* adres = src_.take(kAdresRecordSize, "address record");
-      obj.AdresData = MakeShared<TQELMapAdres>(slab_, DecodeAdres(std::span<const Byte, kAdresRecordSize>(adres, kAdresRecordSize)));
+      // Decoded straight into its box in the slab.
+      obj.AdresData = MakeShared<TQELMapAdres>(slab_);
+      DecodeAdresInto(src_.take(kAdresRecordSize, "address record"), *obj.AdresData);
     }
     if (obj.Extra) {
       auto extra = MakeShared<ExtraRecord>(slab_);
@@ -392,8 +405,22 @@ class EntryReader {
   BlockSlab slab_;
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
+  PageSupply* supply_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
 };
+
+//! Starts a helper preparing memory ahead when the stream is large enough to be worth a
+//! thread; the answer is the helper, or nullptr.
+PageSupply* startSupply(std::optional<PageSupply>& supply, const Source& src, const MapReadOptions& options)
+{
+  if (src.left() >= options.prepareAheadFrom) {
+    try {
+      return &supply.emplace();
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread, no help
+    }
+  }
+  return nullptr;
+}
 
 //! The versions the format has had: 8 holds objects, the older ones are read for their
 //! header and streets.
@@ -691,7 +718,8 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   }
 
   if (objects) {
-    EntryReader reader(src, options, nullptr);
+    std::optional<PageSupply> supply;
+    EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
     reader.readTopLevel(content.objects, h.Count, progress);
   }
   progress.fire();
@@ -723,7 +751,8 @@ MapFileContent ReadMergeFile(TStream& s, Single DX, Single DY, const StreetCodeL
     progress.counter = 100;
   } else {
     const MergeShift shift{DX, DY, mapVer5};
-    EntryReader reader(src, options, &shift);
+    std::optional<PageSupply> supply;
+    EntryReader reader(src, options, &shift, startSupply(supply, src, options));
     reader.readTopLevel(content.objects, h.Count, progress);
   }
   // Only a file that parsed completely may add streets to the map.

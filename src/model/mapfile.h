@@ -114,6 +114,9 @@ struct MapReadOptions {
   //! boxes stay zero (RaschetMapObject).
   TCanvas* canvas = nullptr;
   TextMeasureFonts fonts;
+  //! A stream holding at least this many bytes is read with memory prepared ahead on a
+  //! helper thread (PageSupply: the slab's next chunk and the record array's next pages).
+  std::int64_t prepareAheadFrom = std::int64_t(4) << 20;
 };
 
 //! Reads a whole map from the stream's position. The header's Count 0 ends the file: no
