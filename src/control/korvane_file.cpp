@@ -45,8 +45,12 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   // file's COUNT line), so it is taken from the list.
   d->header.Count = d->objects.Count();
 
+  // The binary reader widened the extent as it read the records, as AllMinMax would.
   d->extent.reset();
-  AllMinMax();
+  if (Content.extent)
+    d->extent = *Content.extent;
+  else
+    AllMinMax();
   d->index.SetActive(indexed);
   d->selection.selectedObject = false;
   // The buffered object belongs to the replaced map: posting it here would overwrite an

@@ -183,9 +183,11 @@ class Source {
   //! stream holds them.
   [[nodiscard]] const Byte* take(std::size_t n, const char* what)
   {
-    require(std::int64_t(n), what);
-    if (std::size_t(end_ - next_) < n)
+    // Bytes read ahead are within the stream (left_ counts them), so only a refill checks.
+    if (std::size_t(end_ - next_) < n) {
+      require(std::int64_t(n), what);
       refill(n, what);
+    }
     const Byte* p = next_;
     next_ += n;
     pos_ += std::int64_t(n);
@@ -328,27 +330,38 @@ class EntryReader {
     // The room for every record at once: no growth copies, and its pages can be prepared
     // ahead of the records that fill them.
     into.reserve(count);
-    constexpr Integer kReport = 8192;  // records between two reports to the supply
+    constexpr Integer kReport = 16384;  // records between two reports to the supply
+    static_assert(kReport * sizeof(TQELMapObjectMem) <= PageSupply::kArrayAhead / 2);
     if (supply_ && count > 0)
       supply_->aheadOfArray(std::to_address(into.begin()), std::size_t(count) * sizeof(TQELMapObjectMem));
     pending_ = count;
     for (Integer i = 0; i < count; ++i) {
-      readEntry(into, 0);
+      const TQELMapObjectMem& obj = readEntry(into, 0);
+      extent_.widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
       progress.step();
       if (supply_ && (i + 1) % kReport == 0)
         supply_->arrayFilled(std::size_t(i + 1) * sizeof(TQELMapObjectMem));
     }
   }
 
+  //! The extent of the top-level records read, from zeros.
+  [[nodiscard]] const MapExtent& extent() const { return extent_; }
+
  private:
   // One entry: record, address, extension, then members or the detail block. `depth` is 0
   // for top-level entries, 1 for the members of a top-level group, and so on.
-  void readEntry(TQelMapList& into, int depth)
+  TQELMapObjectMem& readEntry(TQelMapList& into, int depth)
   {
     const std::int64_t at = src_.position();
     --pending_;
-    // The record is built where it stays: in the list, which the caller reserved room in.
-    TQELMapObjectMem& obj = into.AddEmpty();
+    // The record is built where it stays: in the list, which the caller reserved room in
+    // (a new list, which nothing has seen yet).
+    TQELMapObjectMem& obj = into.AddEmptyUnseen();
+    // The records a few entries on are written soon: their lines are asked for now (a hint;
+    // it never faults, whatever lies there).
+    const auto ahead = reinterpret_cast<std::uintptr_t>(&obj) + 8 * sizeof(TQELMapObjectMem);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
     decodeObjectRecord(src_.take(kObjectRecordSize, "object record"), obj);
 
     if (obj.Adres) {
@@ -396,6 +409,7 @@ class EntryReader {
     // top-level entry rather than computed once per level above them.
     if (depth == 0)
       RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
+    return obj;
   }
 
   Source& src_;
@@ -406,6 +420,7 @@ class EntryReader {
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
   PageSupply* supply_;
+  MapExtent extent_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
 };
 
@@ -721,6 +736,9 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
     std::optional<PageSupply> supply;
     EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
     reader.readTopLevel(content.objects, h.Count, progress);
+    content.extent = reader.extent();
+  } else {
+    content.extent = MapExtent{};
   }
   progress.fire();
   return content;

@@ -17,12 +17,14 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include <QSaveFile>
 #include <QString>
 
+#include "model/korvane_types.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/ansistring.h"
@@ -101,6 +103,9 @@ struct MapFileContent {
   //! list can go straight into the directory. ReadMergeFile: the file's records as they are.
   std::vector<MapStreet> streets;
   TQelMapList objects;           //!< top-level objects, boxes computed
+  //! ReadMapFile: the extent of the top-level boxes, widened as AllMinMax widens it from
+  //! zeros, in list order, as the records were read. Other readers leave it empty.
+  std::optional<MapExtent> extent;
 };
 
 //! How a reader reports progress, measures text labels and names its source.

@@ -82,6 +82,9 @@ class TQelMapList {
     touch();
     return items_.emplace_back();
   }
+  //! As AddEmpty, for a reader filling a new list whose Revision no one has taken yet: the
+  //! Revision it was made with stays, as no reader can hold anything derived from it.
+  TQELMapObjectMem& AddEmptyUnseen() { return items_.emplace_back(); }
   //! Inserts before `Index` (0 .. Count()); raises EListError otherwise.
   void InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj);
   void InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,

@@ -107,10 +107,11 @@ struct PointRange {
 
   static void fold(Single v, Single& lo, Single& hi)
   {
-    if (lo > v)
-      lo = v;
-    else if (hi < v)
-      hi = v;
+    // The two tests are made independently, without a branch: a point lower than the least
+    // is never greater than the greatest as well, since the least never exceeds the
+    // greatest (and NaN passes neither test), so this is MinMaxValue's else-chain exactly.
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
   }
   void add(Single x, Single y)
   {

@@ -241,6 +241,7 @@ struct PageSupply::State {
   std::size_t arrayBytes = 0;
   std::size_t filled = 0;     //!< bytes of the array the reader has reached
   std::size_t prepared = 0;   //!< bytes of the array made present
+  bool idle = false;          //!< the thread waits to be woken
   std::thread thread;
 
   void run();
@@ -284,7 +285,9 @@ void PageSupply::State::run()
       lock.lock();
       continue;
     }
+    idle = true;
     wake.wait(lock);
+    idle = false;
   }
 }
 
@@ -328,23 +331,28 @@ void PageSupply::aheadOfArray([[maybe_unused]] void* p, [[maybe_unused]] std::si
 
 void PageSupply::arrayFilled(std::size_t bytes) noexcept
 {
+  bool wake;
   {
     const std::lock_guard lock(s_->mutex);
     if (!s_->array)
       return;
     s_->filled = bytes;
+    wake = s_->idle;  // a busy thread looks at `filled` before it waits again
   }
-  s_->wake.notify_one();
+  if (wake)
+    s_->wake.notify_one();
 }
 
 void* PageSupply::takeChunk() noexcept
 {
   void* chunk;
+  bool wake;
   {
     const std::lock_guard lock(s_->mutex);
     chunk = std::exchange(s_->ready, nullptr);
+    wake = chunk && s_->idle;
   }
-  if (chunk)
+  if (wake)
     s_->wake.notify_one();
   return chunk;
 }
