@@ -17,6 +17,13 @@
 
 namespace korvane {
 
+namespace {
+
+//! Top-level records of a replaced map from which they are released on a helper thread.
+constexpr Integer kReleaseInBackgroundFrom = 16384;
+
+}  // namespace
+
 // ---- shared by loading and the text import ------------------------------------------------
 
 void TKorvane::takeMapContent(MapFileContent& Content)
@@ -38,8 +45,12 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   // file's COUNT line), so it is taken from the list.
   d->header.Count = d->objects.Count();
 
+  // The binary reader widened the extent as it read the records, as AllMinMax would.
   d->extent.reset();
-  AllMinMax();
+  if (Content.extent)
+    d->extent = *Content.extent;
+  else
+    AllMinMax();
   d->index.SetActive(indexed);
   d->selection.selectedObject = false;
   // The buffered object belongs to the replaced map: posting it here would overwrite an
@@ -85,6 +96,10 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   // A header without objects ends the file; the counter then stands at 100.
   d->progressCounter = content.header.Count == 0 ? 100 : content.objects.Count();
   takeMapContent(content);
+  // The replaced records go on a helper thread when they are many; copies of them kept on
+  // this thread (the edit buffer, the drawing lists) keep what they share.
+  if (content.objects.Count() >= kReleaseInBackgroundFrom)
+    ReleaseInBackground(std::move(content.objects));
   applyLoadedView(d->options.mpAllMapAfterLoad());
   d->settings.redrawNeeded = true;
   d->output.settings.SetCustomMashtab(d->header.Mashtab);  // the map's own scale for S_Custom

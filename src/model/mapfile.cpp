@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -181,9 +183,11 @@ class Source {
   //! stream holds them.
   [[nodiscard]] const Byte* take(std::size_t n, const char* what)
   {
-    require(std::int64_t(n), what);
-    if (std::size_t(end_ - next_) < n)
+    // Bytes read ahead are within the stream (left_ counts them), so only a refill checks.
+    if (std::size_t(end_ - next_) < n) {
+      require(std::int64_t(n), what);
       refill(n, what);
+    }
     const Byte* p = next_;
     next_ += n;
     pos_ += std::int64_t(n);
@@ -312,36 +316,58 @@ void convertLegacyEllipse(TQELMapObjectMem& obj, BlockSlab* slab = nullptr)
 
 class EntryReader {
  public:
-  EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge)
-      : src_(src), options_(options), merge_(merge)
+  //! `supply`, when given, prepares the slab's chunks and the top-level record array ahead
+  //! of the reading; it must outlive the reader.
+  EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge, PageSupply* supply = nullptr)
+      : src_(src), options_(options), merge_(merge), supply_(supply)
   {
+    slab_.supplyFrom(supply);
   }
 
   //! Reads `count` top-level entries (count was checked against the stream by the caller).
   void readTopLevel(TQelMapList& into, Integer count, Progress& progress)
   {
+    // The room for every record at once: no growth copies, and its pages can be prepared
+    // ahead of the records that fill them.
     into.reserve(count);
+    constexpr Integer kReport = 16384;  // records between two reports to the supply
+    static_assert(kReport * sizeof(TQELMapObjectMem) <= PageSupply::kArrayAhead / 2);
+    if (supply_ && count > 0)
+      supply_->aheadOfArray(std::to_address(into.begin()), std::size_t(count) * sizeof(TQELMapObjectMem));
     pending_ = count;
     for (Integer i = 0; i < count; ++i) {
-      readEntry(into, 0);
+      const TQELMapObjectMem& obj = readEntry(into, 0);
+      extent_.widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
       progress.step();
+      if (supply_ && (i + 1) % kReport == 0)
+        supply_->arrayFilled(std::size_t(i + 1) * sizeof(TQELMapObjectMem));
     }
   }
+
+  //! The extent of the top-level records read, from zeros.
+  [[nodiscard]] const MapExtent& extent() const { return extent_; }
 
  private:
   // One entry: record, address, extension, then members or the detail block. `depth` is 0
   // for top-level entries, 1 for the members of a top-level group, and so on.
-  void readEntry(TQelMapList& into, int depth)
+  TQELMapObjectMem& readEntry(TQelMapList& into, int depth)
   {
     const std::int64_t at = src_.position();
     --pending_;
-    // The record is built where it stays: in the list, which the caller reserved room in.
-    TQELMapObjectMem& obj = into.AddEmpty();
+    // The record is built where it stays: in the list, which the caller reserved room in
+    // (a new list, which nothing has seen yet).
+    TQELMapObjectMem& obj = into.AddEmptyUnseen();
+    // The records a few entries on are written soon: their lines are asked for now (a hint;
+    // it never faults, whatever lies there).
+    const auto ahead = reinterpret_cast<std::uintptr_t>(&obj) + 8 * sizeof(TQELMapObjectMem);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
     decodeObjectRecord(src_.take(kObjectRecordSize, "object record"), obj);
 
     if (obj.Adres) {
-      const Byte* adres = src_.take(kAdresRecordSize, "address record");
-      obj.AdresData = MakeShared<TQELMapAdres>(slab_, DecodeAdres(std::span<const Byte, kAdresRecordSize>(adres, kAdresRecordSize)));
+      // Decoded straight into its box in the slab.
+      obj.AdresData = MakeShared<TQELMapAdres>(slab_);
+      DecodeAdresInto(src_.take(kAdresRecordSize, "address record"), *obj.AdresData);
     }
     if (obj.Extra) {
       auto extra = MakeShared<ExtraRecord>(slab_);
@@ -383,6 +409,7 @@ class EntryReader {
     // top-level entry rather than computed once per level above them.
     if (depth == 0)
       RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
+    return obj;
   }
 
   Source& src_;
@@ -392,8 +419,23 @@ class EntryReader {
   BlockSlab slab_;
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
+  PageSupply* supply_;
+  MapExtent extent_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
 };
+
+//! Starts a helper preparing memory ahead when the stream is large enough to be worth a
+//! thread; the answer is the helper, or nullptr.
+PageSupply* startSupply(std::optional<PageSupply>& supply, const Source& src, const MapReadOptions& options)
+{
+  if (src.left() >= options.prepareAheadFrom) {
+    try {
+      return &supply.emplace();
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread, no help
+    }
+  }
+  return nullptr;
+}
 
 //! The versions the format has had: 8 holds objects, the older ones are read for their
 //! header and streets.
@@ -691,8 +733,12 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   }
 
   if (objects) {
-    EntryReader reader(src, options, nullptr);
+    std::optional<PageSupply> supply;
+    EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
     reader.readTopLevel(content.objects, h.Count, progress);
+    content.extent = reader.extent();
+  } else {
+    content.extent = MapExtent{};
   }
   progress.fire();
   return content;
@@ -723,7 +769,8 @@ MapFileContent ReadMergeFile(TStream& s, Single DX, Single DY, const StreetCodeL
     progress.counter = 100;
   } else {
     const MergeShift shift{DX, DY, mapVer5};
-    EntryReader reader(src, options, &shift);
+    std::optional<PageSupply> supply;
+    EntryReader reader(src, options, &shift, startSupply(supply, src, options));
     reader.readTopLevel(content.objects, h.Count, progress);
   }
   // Only a file that parsed completely may add streets to the map.

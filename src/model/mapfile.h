@@ -17,12 +17,14 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include <QSaveFile>
 #include <QString>
 
+#include "model/korvane_types.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/ansistring.h"
@@ -101,6 +103,9 @@ struct MapFileContent {
   //! list can go straight into the directory. ReadMergeFile: the file's records as they are.
   std::vector<MapStreet> streets;
   TQelMapList objects;           //!< top-level objects, boxes computed
+  //! ReadMapFile: the extent of the top-level boxes, widened as AllMinMax widens it from
+  //! zeros, in list order, as the records were read. Other readers leave it empty.
+  std::optional<MapExtent> extent;
 };
 
 //! How a reader reports progress, measures text labels and names its source.
@@ -114,6 +119,9 @@ struct MapReadOptions {
   //! boxes stay zero (RaschetMapObject).
   TCanvas* canvas = nullptr;
   TextMeasureFonts fonts;
+  //! A stream holding at least this many bytes is read with memory prepared ahead on a
+  //! helper thread (PageSupply: the slab's next chunk and the record array's next pages).
+  std::int64_t prepareAheadFrom = std::int64_t(4) << 20;
 };
 
 //! Reads a whole map from the stream's position. The header's Count 0 ends the file: no

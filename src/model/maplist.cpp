@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace korvane {
@@ -215,6 +220,107 @@ TQELMapObjectMem& TQelMapList::Items(Integer Index)
   checkIndex(Index);
   touch();
   return items_[std::size_t(Index)];
+}
+
+// ---- releasing on a helper thread -----------------------------------------------------------
+
+namespace {
+
+//! Set once the releaser has stopped (at exit): later lists are released by their caller.
+std::atomic<bool> g_releaserGone{false};
+
+//! The helper thread of ReleaseInBackground, started with the first list handed to it and
+//! stopped, after the list it holds, when the process exits.
+class Releaser {
+ public:
+  Releaser() : thread_([this] { run(); }) {}
+  Releaser(const Releaser&) = delete;
+  Releaser& operator=(const Releaser&) = delete;
+  ~Releaser()
+  {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    g_releaserGone.store(true, std::memory_order_release);
+  }
+
+  void release(TQelMapList&& list)
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return !pending_ && !busy_; });
+    pending_.emplace(std::move(list));
+    lock.unlock();
+    wake_.notify_all();
+  }
+
+  void wait()
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return !pending_ && !busy_; });
+  }
+
+ private:
+  void run()
+  {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (!pending_)
+        return;  // stopped with nothing left
+      std::optional<TQelMapList> list = std::exchange(pending_, std::nullopt);
+      busy_ = true;
+      lock.unlock();
+      list.reset();  // the records and every block only they held
+      lock.lock();
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  //!< a list was handed over, or the process exits
+  std::condition_variable done_;  //!< the releaser is idle
+  std::optional<TQelMapList> pending_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;  //!< last: started once the rest is made
+};
+
+//! The releaser, or nullptr where it cannot be had.
+Releaser* releaser()
+{
+  static Releaser* const instance = []() -> Releaser* {
+    try {
+      static Releaser r;
+      return &r;
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }();
+  return instance;
+}
+
+}  // namespace
+
+void ReleaseInBackground(TQelMapList&& list)
+{
+  TQelMapList taken(std::move(list));
+  if (taken.empty())
+    return;
+  Releaser* r = g_releaserGone.load(std::memory_order_acquire) ? nullptr : releaser();
+  if (r)
+    r->release(std::move(taken));
+  // Otherwise `taken` is released here, on leaving.
+}
+
+void WaitForBackgroundReleases()
+{
+  if (!g_releaserGone.load(std::memory_order_acquire))
+    if (Releaser* r = releaser())
+      r->wait();
 }
 
 Integer TQelMapList::FindKode(Integer ID, Integer Count) const

@@ -82,6 +82,9 @@ class TQelMapList {
     touch();
     return items_.emplace_back();
   }
+  //! As AddEmpty, for a reader filling a new list whose Revision no one has taken yet: the
+  //! Revision it was made with stays, as no reader can hold anything derived from it.
+  TQELMapObjectMem& AddEmptyUnseen() { return items_.emplace_back(); }
   //! Inserts before `Index` (0 .. Count()); raises EListError otherwise.
   void InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj);
   void InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,
@@ -167,5 +170,17 @@ class TQelMapList {
   container items_;
   std::uint64_t revision_ = NextRevision();
 };
+
+//! Lets go of every record of `list` on a helper thread, as the list's destructor would, so
+//! that the caller does not wait for it (a replaced map's million records). The list is left
+//! empty. Blocks the records share with copies kept elsewhere (an undo snapshot, an edit
+//! buffer, a drawing list) live on with those copies, which may be used and dropped meanwhile
+//! on any thread: the counts are atomic, and a block is freed only by whoever drops its last
+//! reference. One list is released at a time: a call made while the last one is still being
+//! released waits for it first, so at most one handed-over list is ever held. Where no
+//! thread can be had (or while the process exits), the list is released here.
+void ReleaseInBackground(TQelMapList&& list);
+//! Returns once every list handed to ReleaseInBackground has been released.
+void WaitForBackgroundReleases();
 
 }  // namespace korvane

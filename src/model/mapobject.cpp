@@ -38,6 +38,7 @@ static_assert(kTextLength + 4 == std::size_t(kTextBlockHeader));
 static_assert(kNoteLength + 4 == std::size_t(kNoteBlockHeader));
 static_assert(kNotePic == kNoteLib + kShortNameLength + 1);
 static_assert(kAdrDom1 + kDomLength + 1 == std::size_t(kAdresRecordSize));
+static_assert(kAdrUlica1 == kAdrDom + kDomLength + 1 && kAdrDom1 == kAdrUlica1 + 2);
 
 template <typename T>
 [[nodiscard]] T load(const Byte* p)
@@ -106,10 +107,11 @@ struct PointRange {
 
   static void fold(Single v, Single& lo, Single& hi)
   {
-    if (lo > v)
-      lo = v;
-    else if (hi < v)
-      hi = v;
+    // The two tests are made independently, without a branch: a point lower than the least
+    // is never greater than the greatest as well, since the least never exceeds the
+    // greatest (and NaN passes neither test), so this is MinMaxValue's else-chain exactly.
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
   }
   void add(Single x, Single y)
   {
@@ -290,6 +292,19 @@ TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in)
   adres.Ulica1 = load<SmallInt>(in.data() + kAdrUlica1);
   adres.Dom1 = HouseNumber::fromStored(in.data() + kAdrDom1);
   return adres;
+}
+
+void DecodeAdresInto(const Byte* in, TQELMapAdres& out)
+{
+  static_assert(std::endian::native == std::endian::little);
+  // Bytes 2..9 hold Dom and the low byte of Ulica1, bytes 10..17 the high byte of Ulica1
+  // and Dom1: two loads cover both numbers without reading past the record.
+  const auto dom = load<std::uint64_t>(in + kAdrDom);
+  const auto dom1 = load<std::uint64_t>(in + kAdrDom1 - 1);
+  out.Ulica = load<SmallInt>(in + kAdrUlica);
+  out.Dom.setStored(dom);
+  out.Ulica1 = static_cast<SmallInt>(static_cast<std::uint16_t>((dom >> 56) | ((dom1 & 0xFF) << 8)));
+  out.Dom1.setStored(dom1 >> 8);
 }
 
 // ---- vertices ---------------------------------------------------------------------------

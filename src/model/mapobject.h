@@ -112,6 +112,20 @@ class HouseNumber {
     return h;
   }
 
+  //! Sets the number from its stored form held in one little-endian word: the length byte
+  //! lowest, then the 6 characters; the highest byte is ignored. The word is taken apart in
+  //! registers and the number written with plain stores (no bytes stored and read again).
+  void setStored(std::uint64_t bits)
+  {
+    const auto length = static_cast<unsigned>(std::min<std::uint64_t>(bits & 0xFF, kCapacity));
+    const std::uint64_t chars = (bits & ((std::uint64_t(1) << (8 * (length + 1))) - 1)) >> 8;
+    length_ = static_cast<Byte>(length);
+    const auto low = static_cast<std::uint32_t>(chars);
+    const auto high = static_cast<std::uint16_t>(chars >> 32);
+    std::memcpy(chars_, &low, sizeof low);
+    std::memcpy(chars_ + sizeof low, &high, sizeof high);
+  }
+
   [[nodiscard]] std::size_t size() const { return length_; }
   [[nodiscard]] std::size_t length() const { return length_; }
   [[nodiscard]] bool empty() const { return length_ == 0; }
@@ -229,6 +243,9 @@ void ShiftDetail(TQELMapObjectMem& Obj, Single DX, Single DY);
 //! Ulica1 @9, Dom1 @11. Longer house numbers are cut to 6 characters.
 void EncodeAdres(const TQELMapAdres& adres, std::span<Byte, kAdresRecordSize> out);
 [[nodiscard]] TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in);
+//! As DecodeAdres, into `out` where it lives (a reader's shared box): the fields are built
+//! from wide loads of the stored bytes, with no temporary record.
+void DecodeAdresInto(const Byte* in, TQELMapAdres& out);
 
 // Detail operations. Each changing one does nothing while both Obj.Lock and mpLocked hold,
 // and refuses a group (kind 8). They change the block Obj refers to in place, so copies

@@ -3,11 +3,14 @@
 #include "model/sharedblock.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANE_SLAB_ASAN 1
@@ -37,6 +40,7 @@ namespace {
 //! Bytes at a chunk's start before its first block.
 constexpr std::size_t kChunkHeader = 16;
 static_assert(sizeof(SlabChunk) <= kChunkHeader && kChunkHeader % kSlabAlign == 0);
+static_assert(kSlabChunkBytes / kSlabAlign < SlabChunk::kFillerHold, "a filled chunk never counts down to 0");
 
 std::atomic<std::size_t> g_chunks{0};
 std::atomic<std::size_t> g_arrayBytes{0};
@@ -172,19 +176,196 @@ void BlockSlab::begin()
 {
   retire();
   // A small map fills a part of its only chunk: a large page would be cleared whole for it.
-  void* memory = mapChunk(begun_ > 0);
+  void* memory = supply_ && begun_ > 0 ? supply_->takeChunk() : nullptr;
+  if (!memory)
+    memory = mapChunk(begun_ > 0);
   ++begun_;
-  chunk_ = new (memory) SlabChunk;  // counts the slab's own hold
+  chunk_ = new (memory) SlabChunk;  // the slab's own hold
+  handed_ = 0;
   next_ = static_cast<Byte*>(memory) + kChunkHeader;
   end_ = static_cast<Byte*>(memory) + kSlabChunkBytes;
   poison(next_, std::size_t(end_ - next_));
+}
+
+// ---- memory prepared ahead ---------------------------------------------------------------------
+
+namespace {
+
+#ifndef KORVANE_SLAB_ASAN
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
+//! Makes the pages of [p, p + bytes) present and writable, as the first write to each would;
+//! whether the system could is the answer. No byte is written from here.
+bool makePresent(void* p, std::size_t bytes) noexcept
+{
+  return ::madvise(p, bytes, MADV_POPULATE_WRITE) == 0;
+}
+#endif
+
+//! A chunk for the supply: mapped with its pages present. Its pages are written to only
+//! where the system cannot make them present; no one else sees the chunk until it is taken.
+void* prepareChunk()
+{
+  void* p = mapChunk(true);
+#ifndef KORVANE_SLAB_ASAN
+  if (!makePresent(p, kSlabChunkBytes)) {
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t at = 0; at < kSlabChunkBytes; at += kPage)
+      static_cast<volatile Byte*>(p)[at] = 0;
+  }
+#endif
+  return p;
+}
+
+//! Frees a chunk that was never begun.
+void freeChunk(void* p) noexcept
+{
+  g_chunks.fetch_sub(1, std::memory_order_relaxed);
+#ifdef KORVANE_SLAB_ASAN
+  std::free(p);
+#else
+  ::munmap(p, kSlabChunkBytes);
+#endif
+}
+
+}  // namespace
+
+struct PageSupply::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  bool noChunks = false;      //!< mapping a chunk failed: the slab maps its own
+  void* ready = nullptr;      //!< a chunk prepared and not taken
+  Byte* array = nullptr;      //!< the array being filled, when it is prepared ahead
+  std::size_t arrayBytes = 0;
+  std::size_t filled = 0;     //!< bytes of the array the reader has reached
+  std::size_t prepared = 0;   //!< bytes of the array made present
+  bool idle = false;          //!< the thread waits to be woken
+  std::thread thread;
+
+  void run();
+};
+
+void PageSupply::State::run()
+{
+  // Large pages are made present one at a time, so that the reader is never far behind.
+  constexpr std::size_t kStep = kSlabChunkBytes;
+  std::unique_lock lock(mutex);
+  while (!stop) {
+    if (!ready && !noChunks) {
+      lock.unlock();
+      void* chunk = nullptr;
+      try {
+        chunk = prepareChunk();
+      } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the slab maps its own
+      }
+      lock.lock();
+      ready = chunk;
+      noChunks = !chunk;
+      continue;
+    }
+    if (array && prepared < arrayBytes && prepared < filled + kArrayAhead) {
+      const std::size_t from = prepared;
+      prepared = std::min(arrayBytes, from + kStep);
+      Byte* const at = array + from;
+      const std::size_t bytes = prepared - from;
+      lock.unlock();
+#ifndef KORVANE_SLAB_ASAN
+      // Nothing to fall back to: writing the reader's array from here would race with it.
+      if (!makePresent(at, bytes)) {
+        lock.lock();
+        array = nullptr;
+        continue;
+      }
+#else
+      static_cast<void>(at);
+      static_cast<void>(bytes);
+#endif
+      lock.lock();
+      continue;
+    }
+    idle = true;
+    wake.wait(lock);
+    idle = false;
+  }
+}
+
+PageSupply::PageSupply() : s_(new State)
+{
+  try {
+    s_->thread = std::thread([state = s_] { state->run(); });
+  } catch (...) {
+    delete s_;
+    throw;
+  }
+}
+
+PageSupply::~PageSupply()
+{
+  {
+    const std::lock_guard lock(s_->mutex);
+    s_->stop = true;
+  }
+  s_->wake.notify_one();
+  s_->thread.join();
+  if (s_->ready)
+    freeChunk(s_->ready);
+  delete s_;
+}
+
+void PageSupply::aheadOfArray([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#ifndef KORVANE_SLAB_ASAN
+  if (bytes < kLargeArrayBytes)
+    return;  // heap memory, not mapped on its own
+  {
+    const std::lock_guard lock(s_->mutex);
+    s_->array = static_cast<Byte*>(p);
+    s_->arrayBytes = bytes;
+    s_->filled = s_->prepared = 0;
+  }
+  s_->wake.notify_one();
+#endif
+}
+
+void PageSupply::arrayFilled(std::size_t bytes) noexcept
+{
+  bool wake;
+  {
+    const std::lock_guard lock(s_->mutex);
+    if (!s_->array)
+      return;
+    s_->filled = bytes;
+    wake = s_->idle;  // a busy thread looks at `filled` before it waits again
+  }
+  if (wake)
+    s_->wake.notify_one();
+}
+
+void* PageSupply::takeChunk() noexcept
+{
+  void* chunk;
+  bool wake;
+  {
+    const std::lock_guard lock(s_->mutex);
+    chunk = std::exchange(s_->ready, nullptr);
+    wake = chunk && s_->idle;
+  }
+  if (wake)
+    s_->wake.notify_one();
+  return chunk;
 }
 
 void BlockSlab::retire() noexcept
 {
   if (!chunk_)
     return;
-  releaseChunk(std::exchange(chunk_, nullptr));
+  // The hold becomes the count of the blocks handed out; freed ones were taken off it.
+  SlabChunk* chunk = std::exchange(chunk_, nullptr);
+  const std::uint32_t drop = SlabChunk::kFillerHold - std::exchange(handed_, 0);
+  if (chunk->live.fetch_sub(drop, std::memory_order_acq_rel) == drop)
+    unmapChunk(chunk);
   next_ = end_ = nullptr;
 }
 

@@ -54,8 +54,11 @@ inline constexpr std::size_t kMaxDetailBlock = 0xFFFFFFFFu;
 
 //! The header at the start of every slab chunk.
 struct SlabChunk {
-  //! Blocks alive in the chunk, plus one while a slab still fills it.
-  std::atomic<std::uint32_t> live{1};
+  //! While a slab fills the chunk: kFillerHold less the blocks freed so far (the blocks it
+  //! hands out are not counted one by one). Once the slab lets go of it: the blocks alive.
+  std::atomic<std::uint32_t> live{kFillerHold};
+  //! More than the blocks a chunk can hold, so that frees while it is filled never reach 0.
+  static constexpr std::uint32_t kFillerHold = std::uint32_t(1) << 30;
 };
 
 //! Bytes of one slab chunk; chunks are aligned to it.
@@ -112,6 +115,38 @@ struct ArrayAllocator {
   friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) noexcept { return true; }
 };
 
+//! Prepares memory a reader is about to fill, on a thread of its own, so that the system's
+//! clearing of fresh pages overlaps the reading instead of stalling it: the next chunk of a
+//! BlockSlab (one at a time, mapped with its pages present), and the pages of a large record
+//! array a few megabytes ahead of where it is being filled. A hint that fails soft: when no
+//! chunk is ready the slab maps its own, and pages the system cannot make present ahead are
+//! cleared on first touch as before. The supply never holds more than the one chunk it has
+//! ready; a chunk not taken is freed with the supply. Its methods are for one thread (the
+//! reader's).
+class PageSupply {
+ public:
+  PageSupply();
+  PageSupply(const PageSupply&) = delete;
+  PageSupply& operator=(const PageSupply&) = delete;
+  //! Stops the thread and frees the chunk not taken.
+  ~PageSupply();
+
+  //! The array [p, p + bytes) from AllocateArray(bytes) is about to be filled from its start.
+  //! Only arrays mapped on their own are prepared; for others this does nothing.
+  void aheadOfArray(void* p, std::size_t bytes) noexcept;
+  //! The array's first `bytes` are filled: the pages ahead of them are prepared next.
+  void arrayFilled(std::size_t bytes) noexcept;
+  //! A chunk ready for a slab (kSlabChunkBytes, aligned to them, not yet begun), or nullptr.
+  [[nodiscard]] void* takeChunk() noexcept;
+
+  //! Bytes of memory ahead of the filled part of an array that the supply prepares.
+  static constexpr std::size_t kArrayAhead = std::size_t(8) << 20;
+
+ private:
+  struct State;
+  State* s_;
+};
+
 //! A filler of slab chunks. Each allocation is cut from the current chunk; a full chunk is
 //! let go (it lives on while its blocks do) and a new one begun. Not for concurrent use;
 //! the blocks it made may be used and freed on any thread.
@@ -131,7 +166,7 @@ class BlockSlab {
       begin();
     void* p = next_;
     next_ += room;
-    chunk_->live.fetch_add(1, std::memory_order_relaxed);
+    ++handed_;  // entered into the chunk's count when the slab lets go of it
     unpoison(p, bytes);
     return p;
   }
@@ -141,6 +176,10 @@ class BlockSlab {
   {
     return (bytes + kSlabAlign - 1) & ~(kSlabAlign - 1);
   }
+
+  //! Chunks after the first are taken from `supply` when it has one ready (it must outlive
+  //! the slab's filling); nullptr maps every chunk here.
+  void supplyFrom(PageSupply* supply) noexcept { supply_ = supply; }
 
  private:
   //! Lets the current chunk go and begins a new one.
@@ -153,6 +192,8 @@ class BlockSlab {
   Byte* next_ = nullptr;
   Byte* end_ = nullptr;
   std::size_t begun_ = 0;  //!< chunks begun so far
+  std::uint32_t handed_ = 0;  //!< blocks cut from the current chunk
+  PageSupply* supply_ = nullptr;
 };
 
 //! The bytes of one detail block: a vector-like view of its storage. Made only by MakeDetail
@@ -438,7 +479,8 @@ template <class T, class... A>
     SlabFree(memory, sizeof(SharedBox<T>));
     throw;
   }
-  box->refs.fetch_or(SharedCount::kSlabBit, std::memory_order_relaxed);
+  // Not shared yet: a plain store marks it.
+  box->refs.store(SharedCount::kSlabBit | 1, std::memory_order_relaxed);
   SharedRef<T> ref;
   ref.box_ = box;
   return ref;

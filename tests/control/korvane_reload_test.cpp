@@ -1,0 +1,122 @@
+// Tests of a map replaced by a load while copies of its records are still held on the
+// user-interface thread: the replaced records are released on a helper thread, and the
+// copies (the edit buffer, a record handed out by Get) keep every byte they share.
+#include "control/korvane.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "model/mapfile.h"
+#include "model/maplist.h"
+#include "model/sampletown.h"
+#include "model/sharedblock.h"
+#include "platform/streams.h"
+#include "support/map_fixtures.h"
+
+using namespace korvane;
+using namespace korvane::fixtures;
+
+namespace {
+
+void loadBytes(TKorvane& map, const QByteArray& bytes)
+{
+  TMemoryStream in(bytes);
+  map.LoadFromStream(in);
+}
+
+MapFileContent readBytes(const QByteArray& bytes)
+{
+  TMemoryStream in(bytes);
+  return ReadMapFile(in, {});
+}
+
+QByteArray bytesOf(const TQelMapList& objects)
+{
+  TMemoryStream s;
+  WriteMapFile(s, TQelMapHeader{}, {}, objects);
+  return QByteArray(reinterpret_cast<const char*>(s.Memory()), int(s.Size()));
+}
+
+TEST(KorvaneReloadTest, CopiesOfAReplacedLargeMapKeepTheirBytes)
+{
+  // Large enough for the replaced records to go to the helper thread.
+  const QByteArray first = MapFileBytes(MakeSampleTown({26000, 11}));
+  const QByteArray second = MapFileBytes(MakeSampleTown({300, 12}));
+  const std::size_t base = SlabUsageNow().chunks;
+  {
+    TKorvane map;
+    map.resize(320, 240);
+    loadBytes(map, first);
+    ASSERT_GE(map.Objects().Count(), 16384);
+    Integer line = -1;
+    for (Integer i = 0; i < map.Objects().Count() && line < 0; ++i)
+      if (map.Objects()[i].Tag == okLine && map.Objects()[i].Count >= 2)
+        line = i;
+    ASSERT_GE(line, 0);
+    map.EditObject(line);
+    ASSERT_TRUE(map.TekObjectActive());
+    const TQELMapObjectMem handed = map.Objects().Get(line / 2);
+    TQelMapList expect;
+    expect.AddObjectMem(TQelMapList::CopyObject(map.TekObject()));
+    expect.AddObjectMem(TQelMapList::CopyObject(handed));
+    const QByteArray expected = bytesOf(expect);
+
+    loadBytes(map, second);
+    EXPECT_FALSE(map.TekObjectActive());
+    EXPECT_EQ(bytesOf(map.Objects()), bytesOf(readBytes(second).objects));
+    // The buffer still holds the replaced record, shared with the list being released.
+    TQelMapList held;
+    held.AddObjectMem(map.TekObject());
+    held.AddObjectMem(handed);
+    EXPECT_EQ(bytesOf(held), expected);
+    Single x = 0, y = 0;
+    DetailGetCoo(map.TekObject(), 0, x, y);
+    DetailPutCoo(map.TekObject(), 0, x + 1, y, false);
+    WaitForBackgroundReleases();
+    DetailPutCoo(map.TekObject(), 0, x, y, false);
+    held.Clear();
+    held.AddObjectMem(map.TekObject());
+    held.AddObjectMem(handed);
+    EXPECT_EQ(bytesOf(held), expected);
+  }
+  WaitForBackgroundReleases();
+  EXPECT_EQ(SlabUsageNow().chunks, base);
+}
+
+TEST(KorvaneReloadTest, ALoadedMapsExtentIsTheOneItsBoxesGive)
+{
+  // The reader widens the extent as it reads; it must be what a pass over the loaded boxes
+  // gives from zeros, also after a larger map was replaced, and for a map lying wholly on
+  // the negative side of both axes (the extent then still holds the point (0, 0)).
+  MapFileContent west = MakeSampleTown({500, 3});
+  for (TQELMapObjectMem& o : west.objects) {
+    if (o.Tag == okGroup && o.Members) {
+      for (TQELMapObjectMem& m : *o.Members)
+        ShiftDetail(m, -50000, -40000);
+    } else {
+      ShiftDetail(o, -50000, -40000);
+    }
+  }
+  const QByteArray maps[] = {MapFileBytes(MakeSampleTown({3000, 5})), MapFileBytes(EveryKindMap()),
+                             MapFileBytes(west), MapFileBytes(MakeSampleTown({40, 6}))};
+  TKorvane map;
+  map.resize(320, 240);
+  for (const QByteArray& bytes : maps) {
+    SCOPED_TRACE(::testing::Message() << "map " << (&bytes - maps));
+    loadBytes(map, bytes);
+    MapExtent expected;
+    for (const TQELMapObjectMem& o : map.Objects())
+      expected.widen({o.X, o.Y}, {o.X2, o.Y2});
+    EXPECT_EQ(map.MinX(), expected.MinX);
+    EXPECT_EQ(map.MinY(), expected.MinY);
+    EXPECT_EQ(map.MaxX(), expected.MaxX);
+    EXPECT_EQ(map.MaxY(), expected.MaxY);
+    if (&bytes == &maps[2]) {
+      EXPECT_LT(map.MinX(), -1000);
+      EXPECT_EQ(map.MaxX(), 0);
+    }
+  }
+}
+
+}  // namespace
