@@ -58,6 +58,10 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   d->edit.TekObjectActive = false;
   // So do the undo steps: their positions name objects of the replaced map.
   ClearUndo();
+  // The replaced records go on a helper thread when they are many; copies of them kept on
+  // this thread (the edit buffer, the drawing lists) keep what they share.
+  if (Content.objects.Count() >= kReleaseInBackgroundFrom)
+    ReleaseInBackground(std::move(Content.objects));
 }
 
 void TKorvane::applyLoadedView(bool FitWholeMap)
@@ -96,10 +100,6 @@ void TKorvane::loadFromStream(TStream& Stream, const QString& SourceName)
   // A header without objects ends the file; the counter then stands at 100.
   d->progressCounter = content.header.Count == 0 ? 100 : content.objects.Count();
   takeMapContent(content);
-  // The replaced records go on a helper thread when they are many; copies of them kept on
-  // this thread (the edit buffer, the drawing lists) keep what they share.
-  if (content.objects.Count() >= kReleaseInBackgroundFrom)
-    ReleaseInBackground(std::move(content.objects));
   applyLoadedView(d->options.mpAllMapAfterLoad());
   d->settings.redrawNeeded = true;
   d->output.settings.SetCustomMashtab(d->header.Mashtab);  // the map's own scale for S_Custom

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "model/mapfile.h"
 #include "model/maplist.h"
 #include "model/sampletown.h"
 #include "model/sharedblock.h"
+#include "model/textformat.h"
 #include "platform/streams.h"
 #include "support/map_fixtures.h"
 
@@ -38,11 +43,14 @@ QByteArray bytesOf(const TQelMapList& objects)
   return QByteArray(reinterpret_cast<const char*>(s.Memory()), int(s.Size()));
 }
 
-TEST(KorvaneReloadTest, CopiesOfAReplacedLargeMapKeepTheirBytes)
+//! Loads a large town into a map, keeps copies of two of its records (the edit buffer and a
+//! record handed out by Get), lets `replace` put `second` in its place, and checks that the
+//! copies keep their bytes while and after the replaced records are released. `second` is
+//! what the map's objects must write afterwards.
+void checkCopiesOutliveTheReplacedMap(const std::function<void(TKorvane&)>& replace, const QByteArray& second)
 {
   // Large enough for the replaced records to go to the helper thread.
   const QByteArray first = MapFileBytes(MakeSampleTown({26000, 11}));
-  const QByteArray second = MapFileBytes(MakeSampleTown({300, 12}));
   const std::size_t base = SlabUsageNow().chunks;
   {
     TKorvane map;
@@ -62,9 +70,9 @@ TEST(KorvaneReloadTest, CopiesOfAReplacedLargeMapKeepTheirBytes)
     expect.AddObjectMem(TQelMapList::CopyObject(handed));
     const QByteArray expected = bytesOf(expect);
 
-    loadBytes(map, second);
+    replace(map);
     EXPECT_FALSE(map.TekObjectActive());
-    EXPECT_EQ(bytesOf(map.Objects()), bytesOf(readBytes(second).objects));
+    EXPECT_EQ(bytesOf(map.Objects()), second);
     // The buffer still holds the replaced record, shared with the list being released.
     TQelMapList held;
     held.AddObjectMem(map.TekObject());
@@ -82,6 +90,26 @@ TEST(KorvaneReloadTest, CopiesOfAReplacedLargeMapKeepTheirBytes)
   }
   WaitForBackgroundReleases();
   EXPECT_EQ(SlabUsageNow().chunks, base);
+}
+
+TEST(KorvaneReloadTest, CopiesOfAMapReplacedByALoadKeepTheirBytes)
+{
+  const QByteArray second = MapFileBytes(MakeSampleTown({300, 12}));
+  checkCopiesOutliveTheReplacedMap([&](TKorvane& map) { loadBytes(map, second); },
+                                   bytesOf(readBytes(second).objects));
+}
+
+TEST(KorvaneReloadTest, CopiesOfAMapReplacedByATextImportKeepTheirBytes)
+{
+  const MapFileContent town = MakeSampleTown({300, 12});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString text = dir.filePath(QStringLiteral("town.txt"));
+  ExportTextFile(text, town.header, town.streets, town.objects, TextExportOptions{});
+  // The text form keeps less than the binary one: the import is compared with a plain read.
+  TextImportOptions options = TextImportOptions::forLocale(QLocale());
+  const QByteArray expected = bytesOf(ImportTextFile(text, options).objects);
+  checkCopiesOutliveTheReplacedMap([&](TKorvane& map) { map.ImportFromText(text); }, expected);
 }
 
 TEST(KorvaneReloadTest, ALoadedMapsExtentIsTheOneItsBoxesGive)
