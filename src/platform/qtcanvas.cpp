@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -721,45 +724,171 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
 {
   if (pathOpen_)
     return;
+  if (recording_ != nullptr) {
+    if (device_ == nullptr || (image_ != nullptr && image_->isNull()))
+      return;
+    TextStampKey key = stampKey(text);
+    auto it = recording_->find(key);
+    if (it == recording_->end() && knownStamps_ != nullptr)
+      if (const auto known = knownStamps_->find(key); known != knownStamps_->end())
+        it = recording_->emplace(std::move(key), known->second).first;
+    if (it == recording_->end()) {
+      if (!fontReady_)
+        applyFont();
+      it = recording_->emplace(std::move(key), makeStamp(text)).first;
+    }
+    const TextStamp& stamp = it->second;
+    if (!stamp.ok)
+      ++unstamped_;
+    else if (!stamp.image.isNull())
+      recordedRows_.push_back({at.Y + stamp.offset.y(), at.Y + stamp.offset.y() + stamp.image.height() - 1});
+    return;
+  }
   ensureActive();
   if (!active_)
     return;
+  PlainMode plain(*this);
+  if (stamps_ != nullptr) {
+    const auto it = stamps_->find(stampKey(text));
+    if (it != stamps_->end() && it->second.ok) {
+      // The stamp holds the text's pixels, opaque, and nothing else: copying it over what
+      // is there gives what drawing the text gives.
+      if (!it->second.image.isNull())
+        painter_.drawImage(QPoint(at.X + it->second.offset.x(), at.Y + it->second.offset.y()), it->second.image);
+      return;
+    }
+  }
   if (!fontReady_)
     applyFont();
-  PlainMode plain(*this);
+  paintText(painter_, painter_.transform(), QPoint(at.X, at.Y), text, true);
+}
+
+void QtRasterEngine::paintText(QPainter& p, QTransform base, QPoint at, const QString& text, bool own)
+{
   const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
   const Integer esc = font_.escapement % 3600;
-  QPoint origin(at.X, at.Y);
-  const QTransform base = painter_.transform();
+  QPoint origin = at;
   if (opaque && esc != 0) {
     // The turned box goes in as a polygon of whole pixels: the raster engine fills those
     // the same under any clip, so a picture drawn in clipped parts gets the same pixels.
     const int width = metrics_.horizontalAdvance(text);
-    const QTransform turn = QTransform::fromTranslate(at.X, at.Y).rotate(-esc / 10.0);
+    const QTransform turn = QTransform::fromTranslate(at.x(), at.y()).rotate(-esc / 10.0);
     const QPoint corners[4] = {turn.map(QPointF(0, 0)).toPoint(), turn.map(QPointF(width, 0)).toPoint(),
                                turn.map(QPointF(width, cellHeight_)).toPoint(),
                                turn.map(QPointF(0, cellHeight_)).toPoint()};
-    usePen(Held::None);
-    painter_.setBrush(ToQColor(brush_.color));
-    painter_.drawPolygon(corners, 4);
-    painter_.setBrush(qbrush_);
+    if (own)
+      usePen(Held::None);
+    else
+      p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(brush_.color));
+    p.drawPolygon(corners, 4);
+    p.setBrush(qbrush_);
   }
   if (esc != 0) {
     // Turned counter-clockwise on the screen (y grows downward) about the top-left point.
-    painter_.setTransform(QTransform(base).translate(at.X, at.Y).rotate(-esc / 10.0));
+    p.setTransform(QTransform(base).translate(at.x(), at.y()).rotate(-esc / 10.0));
     origin = QPoint(0, 0);
   } else if (opaque) {
     const int width = metrics_.horizontalAdvance(text);
-    painter_.fillRect(QRect(origin.x(), origin.y(), width, cellHeight_), ToQColor(brush_.color));
+    p.fillRect(QRect(origin.x(), origin.y(), width, cellHeight_), ToQColor(brush_.color));
   }
-  if (held_ != Held::Text || textColor_ != font_.color) {
-    painter_.setPen(ToQColor(font_.color));
+  if (!own) {
+    p.setPen(ToQColor(font_.color));
+  } else if (held_ != Held::Text || textColor_ != font_.color) {
+    p.setPen(ToQColor(font_.color));
     held_ = Held::Text;
     textColor_ = font_.color;
   }
-  painter_.drawText(QPoint(origin.x(), origin.y() + ascent_), text);
+  p.drawText(QPoint(origin.x(), origin.y() + ascent_), text);
   if (esc != 0)
-    painter_.setTransform(base);
+    p.setTransform(base);
+}
+
+std::size_t TextStampKeyHash::operator()(const TextStampKey& k) const
+{
+  std::size_t h = qHash(k.text);
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(std::hash<std::string>()(k.font.name));
+  mix(std::size_t(std::uint32_t(k.font.height)) | std::size_t(std::uint32_t(k.font.escapement)) << 32);
+  mix(std::size_t(std::uint32_t(k.font.color)) | std::size_t(std::uint32_t(k.fill)) << 32);
+  mix(std::size_t(k.opaque) | std::size_t(k.antialias) << 1);
+  return h;
+}
+
+TextStampKey QtRasterEngine::stampKey(const QString& text) const
+{
+  const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
+  return {text, font_, opaque, opaque ? brush_.color : TColor(0), antialias_};
+}
+
+namespace {
+// Texts taller than this are not stamped: Qt may fill large glyphs as outlines, whose
+// pixels can depend on the clip.
+constexpr int kMaxStampCell = 48;
+}  // namespace
+
+TextStamp QtRasterEngine::makeStamp(const QString& text)
+{
+  TextStamp stamp;
+  // Only at a quarter turn or none: the painter's transform then holds whole numbers, so
+  // drawing somewhere else moves every glyph and box corner by just that many pixels.
+  const Integer esc = ((font_.escapement % 3600) + 3600) % 3600;
+  if (esc % 900 != 0 || antialias_ || cellHeight_ > kMaxStampCell || -font_.height > kMaxStampCell ||
+      font_.height > kMaxStampCell)
+    return stamp;
+  const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
+  // The text's ink and box about its top-left point, unturned, with room to spare: the
+  // stamp must hold every pixel, which its empty edge checks below.
+  QRect box = metrics_.boundingRect(text).translated(0, ascent_);
+  if (opaque)
+    box |= QRect(0, 0, metrics_.horizontalAdvance(text), cellHeight_);
+  box.adjust(-3, -3, 3, 3);
+  const QRect area = esc == 0 ? box : QTransform().rotate(-esc / 10.0).mapRect(box);
+  if (area.isEmpty() || std::int64_t(area.width()) * area.height() > maxStampPixels_)
+    return stamp;
+  // Drawn on a scratch picture kept with its painter from stamp to stamp, and copied out.
+  if (stampScratch_.width() < area.width() || stampScratch_.height() < area.height()) {
+    stampPainter_.reset();
+    stampScratch_ = QImage(std::max(area.width(), stampScratch_.width()), std::max(area.height(), stampScratch_.height()),
+                           QImage::Format_ARGB32_Premultiplied);
+    if (stampScratch_.isNull())
+      return stamp;
+    if (image_ != nullptr) {
+      stampScratch_.setDotsPerMeterX(image_->dotsPerMeterX());
+      stampScratch_.setDotsPerMeterY(image_->dotsPerMeterY());
+    }
+    stampPainter_ = std::make_unique<QPainter>(&stampScratch_);
+    stampPainter_->setRenderHint(QPainter::Antialiasing, false);
+    stampPainter_->setRenderHint(QPainter::TextAntialiasing, false);
+  }
+  QPainter& p = *stampPainter_;
+  p.setTransform(QTransform());
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setFont(qfont_);
+  p.setBrush(qbrush_);
+  const QTransform base = QTransform::fromTranslate(-area.left(), -area.top());
+  p.setTransform(base);
+  paintText(p, base, QPoint(0, 0), text, false);
+  QImage image = stampScratch_.copy(QRect(QPoint(0, 0), area.size()));
+  if (image.isNull())
+    return stamp;
+  // A pixel on the edge may belong to ink beyond it: such a text is drawn as usual.
+  const int w = image.width();
+  const int h = image.height();
+  const auto row = [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+  for (const int y : {0, h - 1})
+    for (int x = 0; x < w; ++x)
+      if (row(y)[x] != 0)
+        return stamp;
+  for (int y = 0; y < h; ++y)
+    if (row(y)[0] != 0 || row(y)[w - 1] != 0)
+      return stamp;
+  stamp.image = std::move(image);
+  stamp.offset = area.topLeft();
+  stamp.ok = true;
+  return stamp;
 }
 
 TSize QtRasterEngine::textExtent(const QString& text)

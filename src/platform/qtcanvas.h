@@ -14,8 +14,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <QBrush>
@@ -31,6 +33,39 @@
 class QPaintDevice;
 
 namespace korvane {
+
+//! What a text's pixels depend on besides where it is drawn: the text, the font (face,
+//! height, angle, colour, ...), the box under it and the smoothing.
+struct TextStampKey {
+  QString text;
+  FontData font;
+  bool opaque = false;  //!< drawn on a box of fill
+  TColor fill = 0;      //!< the box's colour (0 without a box)
+  bool antialias = false;
+  friend bool operator==(const TextStampKey&, const TextStampKey&) = default;
+};
+
+struct TextStampKeyHash {
+  [[nodiscard]] std::size_t operator()(const TextStampKey& k) const;
+};
+
+//! A text drawn once into a picture of its own: its pixels are the text's, box included, at
+//! offset from the point the text is drawn at; every other pixel is transparent. Without
+//! ok the text could not be drawn so (too large, or reaching the picture's edge) and is
+//! drawn as usual instead.
+struct TextStamp {
+  QImage image;
+  QPoint offset;
+  bool ok = false;
+};
+
+using TextStamps = std::unordered_map<TextStampKey, TextStamp, TextStampKeyHash>;
+
+//! The rows a recorded text covers, top and bottom included, in logical coordinates.
+struct TextRows {
+  int top = 0;
+  int bottom = -1;
+};
 
 class QtRasterEngine final : public CanvasEngine {
  public:
@@ -50,6 +85,28 @@ class QtRasterEngine final : public CanvasEngine {
   [[nodiscard]] QImage* image() const { return image_; }
   //! True between beginPath and endPath.
   [[nodiscard]] bool pathOpen() const { return pathOpen_; }
+
+  //! While set, a text whose stamp is found there (and ok) is drawn by copying the stamp,
+  //! which gives its pixels; others are drawn as usual. The stamps are only read.
+  void setTextStamps(const TextStamps* Stamps) { stamps_ = Stamps; }
+  //! While set, drawText draws nothing on the device: it makes the text's stamp in Out
+  //! (when not there yet), notes the rows the stamp covers (textRows) or, when it is not
+  //! ok, counts the text as unstamped. Stamps of more than MaxPixels pixels are not made;
+  //! one found in Known (only read) is taken from there instead of being made again.
+  void recordTextStamps(TextStamps* Out, std::int64_t MaxPixels = 0, const TextStamps* Known = nullptr)
+  {
+    recording_ = Out;
+    maxStampPixels_ = MaxPixels;
+    knownStamps_ = Known;
+  }
+  //! What recording noted since the last clearRecorded.
+  [[nodiscard]] const std::vector<TextRows>& textRows() const { return recordedRows_; }
+  [[nodiscard]] int unstampedTexts() const { return unstamped_; }
+  void clearRecorded()
+  {
+    recordedRows_.clear();
+    unstamped_ = 0;
+  }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.
   [[nodiscard]] QPainter& painter();
@@ -109,6 +166,10 @@ class QtRasterEngine final : public CanvasEngine {
   void flushPixels();
   void plot(QPoint logical);
   void chooseDirect();
+  //! The text's box and glyphs on p, whose transform base maps the logical point at.
+  void paintText(QPainter& p, QTransform base, QPoint at, const QString& text, bool own);
+  [[nodiscard]] TextStampKey stampKey(const QString& text) const;
+  [[nodiscard]] TextStamp makeStamp(const QString& text);
   //! What the painter's pen is now, so it is set again only when that changes.
   enum class Held { Pen, Points, None, Text };
   void usePen(Held h);
@@ -156,6 +217,15 @@ class QtRasterEngine final : public CanvasEngine {
   bool pathOpen_ = false;
   bool pathClosed_ = false;
   QPainterPath path_;
+
+  const TextStamps* stamps_ = nullptr;
+  TextStamps* recording_ = nullptr;
+  const TextStamps* knownStamps_ = nullptr;
+  QImage stampScratch_;  //!< where stamps are drawn, with its own painter
+  std::unique_ptr<QPainter> stampPainter_;
+  std::int64_t maxStampPixels_ = 0;
+  std::vector<TextRows> recordedRows_;
+  int unstamped_ = 0;
 
   std::vector<QPoint> points_;
   std::vector<QPoint> pixels_;

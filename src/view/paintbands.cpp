@@ -168,6 +168,10 @@ constexpr double kMaxPenPixels = 1 << 20;
 // beside its drawing.
 constexpr int kMinBandRows = 24;
 
+// Stamps of labels larger than this many pixels are not made: copying them would cost
+// about what drawing them costs.
+constexpr std::int64_t kMaxStampPixels = 256 * 256;
+
 // Fewer listed objects than this have their rows found on the calling thread alone.
 constexpr std::size_t kRowsAlone = 2048;
 
@@ -228,6 +232,37 @@ struct PaintBands::Band {
   }
 };
 
+//! Draws text labels into stamps (see QtRasterEngine::recordTextStamps) on a canvas of its
+//! own that starts each pass with the drawing canvas's pen, brush and font, as a band does.
+struct PaintBands::Recorder {
+  explicit Recorder(const PaintBands& bands) : host(bands), painter(host) {}
+  IconHost host;
+  ObjectPainter painter;
+  QImage scratch;
+  std::unique_ptr<TCanvas> canvas;
+  TextStamps stamps;
+
+  [[nodiscard]] QtRasterEngine& engine() { return static_cast<QtRasterEngine&>(canvas->engine()); }
+
+  TCanvas& start(const TCanvas& from, int dpmX, int dpmY, const TextStamps* known)
+  {
+    if (!canvas || scratch.dotsPerMeterX() != dpmX || scratch.dotsPerMeterY() != dpmY) {
+      canvas.reset();
+      scratch = QImage(1, 1, QImage::Format_RGB32);
+      scratch.setDotsPerMeterX(dpmX);
+      scratch.setDotsPerMeterY(dpmY);
+      canvas = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&scratch));
+    }
+    engine().recordTextStamps(&stamps, kMaxStampPixels, known);
+    canvas->Pen.Assign(from.Pen);
+    canvas->Brush.Assign(from.Brush);
+    canvas->Font.Assign(from.Font);
+    canvas->SetCopyMode(from.CopyMode());
+    canvas->SetWindowOrg(from.WindowOrg().X, from.WindowOrg().Y);
+    return *canvas;
+  }
+};
+
 PaintBands::PaintBands(const TQelMapList& Objects) : objects_(Objects) {}
 
 void PaintBands::prefetchAhead(std::span<const Integer> Positions, std::size_t k) const
@@ -279,7 +314,7 @@ bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackgro
 const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NamePic) const
 {
   const auto it = icons_.find(IconName(NameLib, NamePic));
-  return it != icons_.end() ? &it->second : nullptr;
+  return it != icons_.end() ? &it->second.copy : nullptr;
 }
 
 void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth)
@@ -302,14 +337,38 @@ void PaintBands::fetchIcon(const IconName& Name, PaintHost& Host)
 {
   if (icons_.find(Name) != icons_.end())
     return;
-  const std::pair<AnsiString, AnsiString> key(AnsiString(Name.first), AnsiString(Name.second));
-  TBitmap& copy = icons_.emplace(key, TBitmap()).first->second;
-  copy.Assign(Host.GetIcon(key.first, key.second));
+  std::pair<AnsiString, AnsiString> key(AnsiString(Name.first), AnsiString(Name.second));
+  const TBitmap& source = Host.GetIcon(key.first, key.second);
+  const qint64 pixels = source.image().cacheKey();
+  // The copy made for the drawing before serves again while the host answers with the
+  // same bitmap holding the same pixels (any change to them changes their key) and the
+  // same settings.
+  if (const auto old = kept_.find(Name); old != kept_.end()) {
+    const TBitmap& copy = old->second.copy;
+    if (old->second.source == &source && old->second.pixels == pixels && copy.Width() == source.Width() &&
+        copy.Height() == source.Height() && copy.PixelRatio() == source.PixelRatio() &&
+        copy.Transparent() == source.Transparent() && copy.TransparentColor() == source.TransparentColor() &&
+        copy.TransparentMode() == source.TransparentMode() && copy.PixelFormat() == source.PixelFormat()) {
+      // Handed over whole, so that what was made for drawing it comes along.
+      prepare(icons_.insert(kept_.extract(old)).position->second.copy);
+      return;
+    }
+  }
+  picturesChanged_ = true;
+  Picture& picture = icons_.emplace(std::move(key), Picture()).first->second;
+  picture.copy.Assign(source);
+  picture.source = &source;
+  picture.pixels = pixels;
+  prepare(picture.copy);
+}
+
+void PaintBands::prepare(const TBitmap& Copy)
+{
   // What drawing reads later is made now, on this thread: the bands only read it.
-  if (copy.Transparent())
-    (void)copy.transparentImage();
+  if (Copy.Transparent())
+    (void)Copy.transparentImage();
   else
-    (void)copy.image();
+    (void)Copy.image();
 }
 
 PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View)
@@ -543,43 +602,134 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
   const std::size_t per = (order_.size() + std::size_t(chunks) - 1) / std::size_t(chunks);
   if (int(names_.size()) < chunks)
     names_.resize(std::size_t(chunks));
-  // The rows of every object but the notes and groups, and the icon names of those, on
-  // all threads: a whole-map view lists thousands of notes, scattered over the list.
+  // The rows of every object but the labels and groups, and the icon names of notes and
+  // groups, on all threads: a whole-map view lists thousands of notes, scattered over the
+  // list.
+  if (int(texts_.size()) < chunks) {
+    texts_.resize(std::size_t(chunks));
+    groups_.resize(std::size_t(chunks));
+  }
+  missed_.assign(std::size_t(chunks), 0);
   pool_.run(workers, chunks, [&](int c) {
     NameSet& names = names_[std::size_t(c)];
     names.clear();
+    std::vector<std::size_t>& texts = texts_[std::size_t(c)];
+    texts.clear();
+    std::vector<std::size_t>& groups = groups_[std::size_t(c)];
+    groups.clear();
+    missed_[std::size_t(c)] = 0;
     const std::size_t from = std::size_t(c) * per;
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
       prefetchAhead(std::span<const Integer>(order_).first(to), k);
       const TQELMapObjectMem& o = objects_[order_[k]];
-      if (o.Tag == okZametka || o.Tag == okGroup)
+      if (o.Tag == okZametka) {
+        // The picture this note had in the drawing before, if any: while the host answers
+        // with the same pictures, which is what a drawing mostly finds, these rows and
+        // pictures stand and no second pass over the notes is needed.
+        const NoteView note = DetailNoteView(o);
+        names.emplace(note.NameLib, note.NamePic);
+        pictures_[k] = icon(note.NameLib, note.NamePic);
+        rows_[k] = noteRows(note, pictures_[k], View);
+        if (pictures_[k] == nullptr)
+          missed_[std::size_t(c)] = 1;
+      } else if (o.Tag == okGroup) {
         collectNames(o, names, 0);
+        groups.push_back(k);
+      } else if (o.Tag == okText)
+        texts.push_back(k);
       else
         rows_[k] = rowsOf(o, View, Settings, ppi, 0);
     }
   });
   // The pictures, fetched from the host on this thread, each name once.
+  kept_.swap(icons_);
   icons_.clear();
+  picturesChanged_ = false;
   for (int c = 0; c < chunks; ++c)
     for (const IconName& name : names_[std::size_t(c)])
       fetchIcon(name, Host);
-  // Then the rows of the notes and groups, which depend on the pictures' sizes, and the
-  // picture of each top-level note, so that a band draws it without a lookup.
-  pool_.run(workers, chunks, [&](int c) {
-    const std::size_t from = std::size_t(c) * per;
+  kept_.clear();
+  // A note whose picture was not there before, or any picture copied anew, and the notes
+  // are placed again with this drawing's pictures.
+  const bool notesAgain =
+      picturesChanged_ || std::any_of(missed_.begin(), missed_.end(), [](char m) { return m != 0; });
+  // Then the text labels, each drawn once into a stamp of its own that the bands copy,
+  // and the rows of the notes and groups, which depend on the pictures' sizes, with the
+  // picture of each top-level note, so that a band draws it without a lookup. A short
+  // list's labels are handed out one by one to whichever thread is free (they come in
+  // runs on their planes), unless the last drawing found every stamp it needed already
+  // made: then this one most likely does too, and they are only looked up, on this thread.
+  const std::vector<std::size_t>& firstTexts = texts_[0];
+  const bool queue = chunks == 1 && !allKnown_ && firstTexts.size() > 1;
+  const int tasks = queue ? std::min<int>(threads, int(firstTexts.size())) : chunks;
+  while (int(recorders_.size()) < tasks)
+    recorders_.push_back(std::make_unique<Recorder>(*this));
+  std::atomic<std::size_t> nextLabel{0};
+  const auto second = [&](int t) {
+    Recorder& recorder = *recorders_[std::size_t(t)];
+    recorder.stamps.clear();
+    const std::vector<std::size_t>& texts = queue ? firstTexts : texts_[std::size_t(t)];
+    if (!texts.empty()) {
+      TCanvas& canvas = recorder.start(Canvas, picture.dotsPerMeterX(), picture.dotsPerMeterY(), &stamps_);
+      const auto next = [&](std::size_t j) {
+        return queue ? nextLabel.fetch_add(1, std::memory_order_relaxed) : j + 1;
+      };
+      for (std::size_t j = queue ? next(0) : 0; j < texts.size(); j = next(j)) {
+        const std::size_t k = texts[j];
+        const TQELMapObjectMem& o = objects_[order_[k]];
+        recorder.engine().clearRecorded();
+        recorder.painter.PaintObject(o, canvas, View, Settings);
+        // A house number takes the turn of the label drawn before it on the band's canvas,
+        // so its rows are not known here: such a label keeps the rows it may reach.
+        if (recorder.engine().unstampedTexts() > 0 || (o.Adres && o.AdresData)) {
+          rows_[k] = rowsOf(o, View, Settings, ppi, 0);
+          continue;
+        }
+        // Each text the label drew has a stamp: the label touches just the stamps' rows,
+        // and copying them is little work.
+        Rows r{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 0};
+        for (const TextRows& used : recorder.engine().textRows()) {
+          r.top = std::min(r.top, used.top);
+          r.bottom = std::max(r.bottom, used.bottom);
+          r.cost += 2;
+        }
+        rows_[k] = r;
+      }
+    }
+    if (t >= chunks)
+      return;
+    for (const std::size_t k : groups_[std::size_t(t)])
+      rows_[k] = rowsOf(objects_[order_[k]], View, Settings, ppi, 0);
+    if (!notesAgain)
+      return;
+    const std::size_t from = std::size_t(t) * per;
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
       const TQELMapObjectMem& o = objects_[order_[k]];
-      if (o.Tag == okGroup) {
-        rows_[k] = rowsOf(o, View, Settings, ppi, 0);
-      } else if (o.Tag == okZametka) {
+      if (o.Tag == okZametka) {
         const NoteView note = DetailNoteView(o);
         pictures_[k] = icon(note.NameLib, note.NamePic);
         rows_[k] = noteRows(note, pictures_[k], View);
       }
     }
-  });
+  };
+  const bool texts = std::any_of(texts_.begin(), texts_.begin() + chunks, [](const auto& v) { return !v.empty(); });
+  const bool groups = std::any_of(groups_.begin(), groups_.begin() + chunks, [](const auto& v) { return !v.empty(); });
+  if (notesAgain || texts || groups)
+    pool_.run(queue ? threads : workers, tasks, second);
+  else
+    for (int t = 0; t < tasks; ++t)
+      recorders_[std::size_t(t)]->stamps.clear();
+  // The stamps this drawing uses, made on every thread or kept from the drawing before,
+  // together; the bands only read them. The others are let go.
+  TextStamps next;
+  for (int t = 0; t < tasks; ++t)
+    for (auto& [key, stamp] : recorders_[std::size_t(t)]->stamps)
+      if (stamp.ok)
+        next.try_emplace(key, std::move(stamp));
+  allKnown_ = std::all_of(next.begin(), next.end(), [this](const auto& e) { return stamps_.find(e.first) != stamps_.end(); });
+  stamps_.swap(next);
 
   // An object that reaches several bands is drawn in each of them. Where the objects are
   // tall beside the picture (a street-level view) that costs more than finer bands win
@@ -645,6 +795,8 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         band.steps.push_back(k);
         band.positions.push_back(order_[k]);
       }
+      auto& engine = dynamic_cast<QtRasterEngine&>(canvas.engine());
+      engine.setTextStamps(stamps_.empty() ? nullptr : &stamps_);
       for (std::size_t j = 0; j < band.steps.size(); ++j) {
         prefetchAhead(band.positions, j);
         const std::size_t k = band.steps[j];
@@ -652,6 +804,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);
         band.host.setNext(nullptr);
       }
+      engine.setTextStamps(nullptr);
       canvas.ClearClipRect();
       canvas.Flush();
     }

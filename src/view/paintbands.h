@@ -11,7 +11,10 @@
 // canvas on a 32-bit image of pixel ratio 1, large enough, and nobody outside the library
 // to call while drawing (no OnPaintObject, no OnPixelLineEvent, no host background hook).
 // Note pictures are fetched from the host on the calling thread before the bands start;
-// the bands draw copies of them.
+// the bands draw copies of them, kept from one drawing to the next while the host answers
+// with the same picture. Text labels are drawn once each into a stamp (see
+// QtRasterEngine::recordTextStamps) before the bands start, and a band copies the stamp:
+// a label costs its drawing once, and only the bands of the rows its pixels cover.
 //
 //   PaintBands bands(objects);
 //   if (bands.usable(canvas, host, hostBackground, options))
@@ -40,6 +43,7 @@
 #include "model/korvane_types.h"
 #include "platform/ansistring.h"
 #include "platform/bitmap.h"
+#include "platform/qtcanvas.h"
 #include "view/objectpainter.h"
 #include "view/paintpipeline.h"
 
@@ -143,6 +147,7 @@ class PaintBands {
 
  private:
   struct Band;
+  struct Recorder;
   class IconHost;
   //! The rows an object may touch, top and bottom included.
   struct Rows {
@@ -156,6 +161,8 @@ class PaintBands {
 
   void collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth);
   void fetchIcon(const IconName& Name, PaintHost& Host);
+  //! Makes now what drawing Copy reads, so that the bands only read it.
+  static void prepare(const TBitmap& Copy);
   //! Asks for the records and detail blocks of the positions some steps after step k.
   void prefetchAhead(std::span<const Integer> Positions, std::size_t k) const;
   [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
@@ -174,11 +181,28 @@ class PaintBands {
   std::vector<int> edges_;      //!< band b covers rows edges_[b] ... edges_[b + 1] - 1
   std::vector<double> work_;    //!< split(): work per row, then the work of the rows above
   std::vector<double> crossed_; //!< split(): the cost of the objects crossing above a row
+  //! A copy of a note picture, and what it was copied from.
+  struct Picture {
+    TBitmap copy;
+    const TBitmap* source = nullptr;
+    qint64 pixels = 0;  //!< the cache key of the source's pixels
+  };
+  using Pictures = std::unordered_map<std::pair<AnsiString, AnsiString>, Picture, IconNameHash, IconNameEqual>;
   //! Copies of the note pictures of this drawing, made on the calling thread and found by
   //! views of a note's names; the bands only read them.
-  std::unordered_map<std::pair<AnsiString, AnsiString>, TBitmap, IconNameHash, IconNameEqual> icons_;
+  Pictures icons_;
+  Pictures kept_;  //!< those of the drawing before, while this one's are fetched
   std::vector<NameSet> names_;             //!< the icon names each part of the list met
   std::vector<const TBitmap*> pictures_;  //!< the picture of each listed top-level note
+  std::vector<std::vector<std::size_t>> texts_;   //!< the drawing steps of text labels, per part
+  std::vector<std::vector<std::size_t>> groups_;  //!< and of groups
+  std::vector<char> missed_;  //!< per part: a note without a picture from the drawing before
+  bool picturesChanged_ = false;  //!< this drawing copied a picture anew
+  std::vector<std::unique_ptr<Recorder>> recorders_;
+  //! The labels of this drawing drawn once each, made before the bands start and only
+  //! read by them.
+  TextStamps stamps_;
+  bool allKnown_ = false;  //!< the last drawing made no stamp: it found all it needed
   int lastBands_ = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -49,7 +51,7 @@ class Hosts final : public PaintHost, public PipelineHost {
   {
     ++iconCalls;
     if (NameLib == "Wide")
-      return wide;
+      return wideAnswer != nullptr ? *wideAnswer : wide;
     return NameLib == "Lib" ? icon : missing;
   }
   bool PaintObjectAssigned() const override { return paintHook; }
@@ -70,6 +72,7 @@ class Hosts final : public PaintHost, public PipelineHost {
   TBitmap icon;
   TBitmap missing;
   TBitmap wide;  //!< a third picture, opaque, of another size (set up by the tests using it)
+  const TBitmap* wideAnswer = nullptr;  //!< answered for "Wide" instead of wide, when set
   int iconCalls = 0;
   bool paintHook = false;
   bool pixelHook = false;
@@ -299,15 +302,32 @@ TEST(PaintBandsTest, NotesDrawTheirOwnPictureInEveryBand)
     }
   }
 
-  // The host's picture changes between two rebuilds: the bands draw the new one.
+  // The host's picture changes between two rebuilds, in any of these ways: the bands draw
+  // what the host answers now, not what they kept from the rebuild before.
   ASSERT_TRUE(s.view.view(s.bounds.X1, s.bounds.Y1, s.bounds.X2, s.bounds.Y2));
-  const QImage before = s.render(3);
-  s.hosts.wide.Canvas().Brush.SetColor(clYellow);
-  s.hosts.wide.Canvas().FillRect({0, 0, 56, 18});
-  const QImage one = s.render(1);
-  const QImage banded = s.render(3);
-  EXPECT_GT(differingPixels(before, one), 0);
-  EXPECT_EQ(differingPixels(one, banded), 0);
+  TBitmap other;
+  other.SetSize(56, 18);
+  other.Canvas().Brush.SetColor(clTeal);
+  other.Canvas().FillRect({0, 0, 56, 18});
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"its pixels",
+       [&] {
+         s.hosts.wide.Canvas().Brush.SetColor(clYellow);
+         s.hosts.wide.Canvas().FillRect({0, 0, 56, 18});
+       }},
+      {"its transparency", [&] { s.hosts.icon.SetTransparent(false); }},
+      {"another bitmap of the same size", [&] { s.hosts.wideAnswer = &other; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    (void)s.render(3);
+    const QImage before = s.render(3);
+    change();
+    const QImage one = s.render(1);
+    const QImage banded = s.render(3);
+    EXPECT_GT(differingPixels(before, one), 0);
+    EXPECT_EQ(differingPixels(one, banded), 0);
+  }
 }
 
 // Labels at every kind of angle, size and length, scattered over the picture so that many
@@ -409,6 +429,184 @@ TEST(PaintBandsTest, OnlyLargeRasterPicturesAreSplit)
   o.threads = 4;
   o.enabled = false;
   EXPECT_FALSE(bands.usable(canvas, hosts, false, 1000, o));
+}
+
+// A picture whose pixels all differ from their neighbours, so that a copied text that
+// is off by a pixel, or covers what it should leave, shows.
+QImage Patterned(int w, int h)
+{
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 7 + y * 3) & 0xFF, (x * 5 + y * 11) & 0xFF, (x ^ y) & 0xFF));
+  return image;
+}
+
+struct TextCase {
+  const char* text;
+  Integer angle;
+  Integer height;  //!< pixels of the em
+  bool opaque;
+};
+
+//! Sets the canvas as a label of the case is drawn.
+void DressForLabel(TCanvas& canvas, const TextCase& c)
+{
+  TLogFont lf = canvas.Font.GetDescription();
+  lf.Height = -c.height;
+  lf.Escapement = c.angle;
+  lf.Orientation = c.angle;
+  lf.Weight = FW_NORMAL;
+  lf.CharSet = RUSSIAN_CHARSET;
+  lf.FaceName = "Arial Cyr";
+  canvas.Font.SetDescription(lf);
+  canvas.Font.SetColor(TColor(0x2040A0));
+  canvas.Brush.SetColor(clYellow);
+  canvas.Brush.SetStyle(c.opaque ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+}
+
+// A text drawn by copying its stamp gives the pixels of drawing it, at every quarter turn,
+// size and box, under a clip that cuts it; other angles are drawn as usual. The rows the
+// recording notes hold every pixel the text changes.
+TEST(PaintBandsTest, StampedTextsGiveTheirOwnPixels)
+{
+  std::vector<TextCase> cases;
+  for (const char* text : {"Ш", "Проспект Мира", "12/3", "Wide WWW jgq"})
+    for (const Integer angle : {0, 900, 1800, 2700, -900, 4500, 450, 1350})
+      for (const Integer height : {8, 17, 30})
+        for (const bool opaque : {false, true})
+          cases.push_back({text, angle, height, opaque});
+  const TPoint at{150, 140};
+  const TRect cut{0, 120, 300, 160};
+  const QImage blank = Patterned(300, 300);
+  int stamped = 0;
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " at " << c.angle << ", " << c.height << " px"
+                                      << (c.opaque ? ", on a box" : ""));
+    const AnsiString text = UnicodeToAnsi(QString::fromUtf8(c.text));
+    const auto draw = [&](const TextStamps* stamps, const TRect* clip) {
+      QImage picture = blank;
+      TCanvas canvas(std::make_unique<QtRasterEngine>(&picture));
+      static_cast<QtRasterEngine&>(canvas.engine()).setTextStamps(stamps);
+      DressForLabel(canvas, c);
+      if (clip != nullptr)
+        canvas.SetClipRect(*clip);
+      canvas.TextOut(at.X, at.Y, text);
+      canvas.Flush();
+      return picture;
+    };
+    const QImage direct = draw(nullptr, &cut);
+    const QImage whole = draw(nullptr, nullptr);
+
+    TextStamps stamps;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    TCanvas recorder(std::make_unique<QtRasterEngine>(&scratch));
+    auto& rec = static_cast<QtRasterEngine&>(recorder.engine());
+    rec.recordTextStamps(&stamps, 1 << 20);
+    DressForLabel(recorder, c);
+    recorder.TextOut(at.X, at.Y, text);
+    ASSERT_EQ(stamps.size(), 1u);
+    const TextStamp& stamp = stamps.begin()->second;
+    EXPECT_EQ(stamp.ok, c.angle % 900 == 0);
+    if (stamp.ok) {
+      ++stamped;
+      ASSERT_EQ(rec.textRows().size(), 1u);
+      EXPECT_EQ(rec.unstampedTexts(), 0);
+      for (int y = 0; y < whole.height(); ++y)
+        if (std::memcmp(whole.constScanLine(y), blank.constScanLine(y), std::size_t(whole.bytesPerLine())) != 0) {
+          EXPECT_GE(y, rec.textRows()[0].top);
+          EXPECT_LE(y, rec.textRows()[0].bottom);
+        }
+    } else {
+      EXPECT_TRUE(rec.textRows().empty());
+      EXPECT_EQ(rec.unstampedTexts(), 1);
+    }
+    const QImage copied = draw(&stamps, &cut);
+    EXPECT_GT(differingPixels(direct, blank), 0);
+    EXPECT_EQ(differingPixels(direct, copied), 0);
+    if (stamp.ok) {
+      // The copy comes from the stamp: a stamp made wrong shows in the picture.
+      TextStamps wrong = stamps;
+      wrong.begin()->second.offset += QPoint(1, 0);
+      EXPECT_GT(differingPixels(direct, draw(&wrong, &cut)), 0);
+    }
+  }
+  EXPECT_EQ(stamped, 4 * 6 * 3 * 2);
+}
+
+// Labels at quarter turns, on boxes and with house numbers, across band edges: the bands
+// copy each label's stamp, made once and kept from one rebuild to the next, and a label
+// that changes (text, face, colour, zoom) is drawn anew.
+TEST(PaintBandsTest, StampedLabelsFollowEveryChange)
+{
+  Scene s;
+  s.objects.Clear();
+  s.objects.AddObjectMem(Filled(0, 0, 1000, 1000, clWhite).Plane(-10));
+  const char* texts[] = {"Ш", "Садовая", "Очень длинное название улицы", "Площадь"};
+  Integer edited = -1;
+  int k = 0;
+  for (const Integer angle : {0, 900, 1800, 2700})
+    for (const Integer size : {12, 20, 34}) {
+      const Single x = Single(80 + (k * 137) % 840);
+      const Single y = Single(60 + (k * 211) % 880);
+      TQELMapPen ink;
+      ink.Color = TColor(0x102030 * (k % 7));
+      Obj label = Text(x, y, angle, texts[k % 4], size).Pen(ink);
+      if (k % 2 == 1)
+        label.Fill(TColor(0x00C0FF - 0x100 * k));
+      if (k % 3 == 0)
+        label.House("4", "1");
+      s.objects.AddObjectMem(Measured(label));
+      if (angle == 900 && size == 34)
+        edited = s.objects.Count() - 1;  // a label large enough to be drawn, on a box
+      // The same label again elsewhere: one stamp serves both.
+      if (k % 5 == 0)
+        s.objects.AddObjectMem(Measured(Text(x + 40, Single(int(y + 470) % 960), angle, texts[k % 4], size).Pen(ink)));
+      ++k;
+    }
+  s.index.SetActive(false);
+  s.index.SetActive(true);
+  ASSERT_TRUE(s.view.view(0, 0, 1000, 1000));
+  const auto same = [&](const char* what) -> QImage {
+    SCOPED_TRACE(what);
+    const QImage one = s.render(1);
+    for (const int threads : {2, 3, 5}) {
+      const QImage first = s.render(threads);
+      const QImage again = s.render(threads);  // with the stamps kept from the rebuild before
+      EXPECT_GT(s.renderer.lastBands(), 1);
+      EXPECT_EQ(differingPixels(one, first), 0) << threads << " threads";
+      EXPECT_EQ(differingPixels(one, again), 0) << threads << " threads, again";
+    }
+    return one;
+  };
+  s.settings.paint.MinScaleAddress = 1;
+  const QImage before = same("as made");
+
+  // Another text in one label, the same font and place.
+  ASSERT_GE(edited, 0);
+  TQELMapText text;
+  DetailGetText(s.objects[edited], text);
+  const TQELMapPen pen = s.objects[edited].Pen;
+  const TQELMapBrush brush = s.objects[edited].Brush;
+  s.objects.Items(edited) =
+      Measured(Text(text.X, text.Y, text.Angle, "Новая надпись", text.Size).Pen(pen).Brush(brush));
+  s.index.SetActive(false);
+  s.index.SetActive(true);
+  const QImage edit = same("a label's text edited");
+  EXPECT_GT(differingPixels(before, edit), 0);
+
+  s.settings.paint.FontSystem = "Times New Roman Cyr";
+  const QImage face = same("another face");
+  EXPECT_GT(differingPixels(edit, face), 0);
+
+  TQelMapList& list = s.objects;
+  for (Integer i = 1; i < list.Count(); ++i)
+    list.Items(i).Pen.Color = clRed;
+  const QImage red = same("another colour");
+  EXPECT_GT(differingPixels(face, red), 0);
+
+  ASSERT_TRUE(s.view.view(100, 100, 700, 600));
+  (void)same("zoomed in");
 }
 
 TEST(PaintBandsTest, PoolRunsEveryTaskOnceAndPassesErrorsOn)
