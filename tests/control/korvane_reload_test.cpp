@@ -36,12 +36,7 @@ MapFileContent readBytes(const QByteArray& bytes)
   return ReadMapFile(in, {});
 }
 
-QByteArray bytesOf(const TQelMapList& objects)
-{
-  TMemoryStream s;
-  WriteMapFile(s, TQelMapHeader{}, {}, objects);
-  return QByteArray(reinterpret_cast<const char*>(s.Memory()), int(s.Size()));
-}
+QByteArray bytesOf(const TQelMapList& objects) { return ObjectsFileBytes(objects); }
 
 //! Loads a large town into a map, keeps copies of two of its records (the edit buffer and a
 //! record handed out by Get), lets `replace` put `second` in its place, and checks that the

@@ -31,19 +31,8 @@ std::size_t chunksNow()
   return SlabUsageNow().chunks;
 }
 
-std::string bytesOf(const MapFileContent& map)
-{
-  TMemoryStream s;
-  WriteMapFile(s, map.header, map.streets, map.objects);
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
-
-std::string bytesOf(const TQelMapList& objects)
-{
-  TMemoryStream s;
-  WriteMapFile(s, TQelMapHeader{}, {}, objects);
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
+std::string bytesOf(const MapFileContent& map) { return fixtures::MapFileBytes(map).toStdString(); }
+std::string bytesOf(const TQelMapList& objects) { return fixtures::ObjectsFileBytes(objects).toStdString(); }
 
 //! The bytes of a sample town's file; towns are made once per size.
 const std::string& townBytes(int buildings)

@@ -77,6 +77,13 @@ QByteArray MapFileBytes(const MapFileContent& content)
   return out.toByteArray();
 }
 
+QByteArray ObjectsFileBytes(const TQelMapList& objects)
+{
+  TMemoryStream out;
+  WriteMapFile(out, TQelMapHeader{}, {}, objects);
+  return out.toByteArray();
+}
+
 bool WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
   QFile f(path);

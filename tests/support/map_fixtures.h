@@ -31,6 +31,9 @@ namespace korvane::fixtures {
 
 //! The content written as a binary map file.
 [[nodiscard]] QByteArray MapFileBytes(const MapFileContent& content);
+//! The objects written as a binary map file under an empty header, without streets: the
+//! bytes by which two lists are compared.
+[[nodiscard]] QByteArray ObjectsFileBytes(const TQelMapList& objects);
 
 //! Writes bytes to path; false when that fails.
 [[nodiscard]] bool WriteFileBytes(const QString& path, const QByteArray& bytes);
