@@ -193,9 +193,9 @@ void TKorvane::PaintRectangle(const TRect& R)
   const ScopedFlag guard(p.inPaint);
   eraseLensFrame();
   PaintRectEkran(R);
-  p.overlayArea = R;
+  // Put back however the overlays end, or later full paints would draw them clipped.
+  const ScopedValue area(p.overlayArea, std::optional<TRect>(R));
   paintOverlays();
-  p.overlayArea.reset();
 }
 
 void TKorvane::PaintRectangle(std::span<const TRect> Rects)

@@ -962,47 +962,15 @@ class TextReader {
 
 // ---- the writer -----------------------------------------------------------------------------
 
-//! The writer's buffer and the stream it is handed to, a whole buffer at a time.
-class BlockSink {
- public:
-  BlockSink(TStream& s, std::size_t blockSize)
-      : s_(s), data_(std::make_unique<char[]>(blockSize)), capacity_(blockSize)
-  {
-  }
-
-  //! The buffer to fill: room for at least `room` bytes.
-  char* current(std::size_t room)
-  {
-    if (capacity_ < room) {
-      data_ = std::make_unique<char[]>(room);
-      capacity_ = room;
-    }
-    return data_.get();
-  }
-  [[nodiscard]] std::size_t capacity() const { return capacity_; }
-
-  //! Writes the first n bytes of the buffer to the stream.
-  void hand(std::size_t n)
-  {
-    if (n != 0)
-      s_.WriteBuffer(data_.get(), Integer(n));
-  }
-
- private:
-  TStream& s_;
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_;
-};
-
 //! Writes the text into a buffer of its own, handed to the stream in large blocks. Every
 //! piece first makes room for its longest form, then writes at the cursor.
 class TextWriter {
  public:
   TextWriter(TStream& s, const TextExportOptions& options)
-      : options_(options), separator_(options.decimalSeparator), sink_(s, kBufferSize)
+      : s_(s), options_(options), separator_(options.decimalSeparator),
+        buffer_(new char[kBufferSize]), at_(buffer_.get()), end_(buffer_.get() + kBufferSize),
+        capacity_(kBufferSize)
   {
-    start_ = at_ = sink_.current(kBufferSize);
-    end_ = start_ + sink_.capacity();
   }
 
   //! A whole line of fixed text.
@@ -1136,11 +1104,12 @@ class TextWriter {
         object(m, depth + 1);
   }
 
-  //! Hands every byte written so far to the stream.
-  void finish()
+  void flush()
   {
-    sink_.hand(std::size_t(at_ - start_));
-    at_ = start_ = end_ = nullptr;
+    const auto n = std::size_t(at_ - buffer_.get());
+    if (n != 0)
+      s_.WriteBuffer(buffer_.get(), Integer(n));
+    at_ = buffer_.get();
   }
 
  private:
@@ -1153,9 +1122,13 @@ class TextWriter {
   {
     if (std::size_t(end_ - at_) >= n)
       return;
-    sink_.hand(std::size_t(at_ - start_));
-    start_ = at_ = sink_.current(n);
-    end_ = start_ + sink_.capacity();
+    flush();
+    if (n > capacity_) {
+      buffer_.reset(new char[n]);
+      capacity_ = n;
+      at_ = buffer_.get();
+      end_ = at_ + n;
+    }
   }
   void put(std::string_view text)
   {
@@ -1260,15 +1233,16 @@ class TextWriter {
     }
   }
 
+  TStream& s_;
   const TextExportOptions& options_;
   const char separator_;
   const std::size_t breakRoom_ = options_.lineBreak.size();  //!< room for a line break
   const char break0_ = breakRoom_ > 0 ? options_.lineBreak[0] : '\n';
   const char break1_ = breakRoom_ > 1 ? options_.lineBreak[1] : '\n';
-  BlockSink sink_;
-  char* start_;  //!< the block being filled
+  std::unique_ptr<char[]> buffer_;
   char* at_;
   char* end_;
+  std::size_t capacity_;
 };
 
 [[nodiscard]] char localeSeparator(const QLocale& locale)
@@ -1305,7 +1279,7 @@ void ExportText(TStream& s, const TQelMapHeader& header, std::span<const MapStre
   w.streets(streets);
   for (const TQELMapObjectMem& o : objects)
     w.object(o, 0);
-  w.finish();
+  w.flush();
 }
 
 MapFileContent ImportText(TStream& s, const TextImportOptions& options)

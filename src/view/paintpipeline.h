@@ -16,6 +16,8 @@
 // Drawing order: plane -32 first and +32 last; within a plane by position in the object list.
 #pragma once
 
+#include <utility>
+
 #include <functional>
 #include <span>
 #include <vector>
@@ -46,6 +48,21 @@ class ScopedFlag {
 
  private:
   bool& flag_;
+};
+
+//! Gives a variable a value for the life of the guard and puts the old one back on the way
+//! out, errors included.
+template <class T>
+class ScopedValue {
+ public:
+  ScopedValue(T& variable, T value) : variable_(variable), old_(std::exchange(variable, std::move(value))) {}
+  ~ScopedValue() { variable_ = std::move(old_); }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  T& variable_;
+  T old_;
 };
 
 //! What the map control supplies to the preparation and the rebuild.

@@ -68,13 +68,7 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
   const TRect oldClip = hadClip ? Canvas.ClipRect() : TRect{};
   if (Area) {
     TRect clip = *Area;
-    if (hadClip) {
-      clip.Left = std::max(clip.Left, oldClip.Left);
-      clip.Top = std::max(clip.Top, oldClip.Top);
-      clip.Right = std::min(clip.Right, oldClip.Right);
-      clip.Bottom = std::min(clip.Bottom, oldClip.Bottom);
-    }
-    if (clip.Left >= clip.Right || clip.Top >= clip.Bottom)
+    if ((hadClip && !IntersectRect(clip, *Area, oldClip)) || IsRectEmpty(clip))
       return;
     Canvas.SetClipRect(clip);
   }
@@ -117,6 +111,8 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
   const double perPixel = 100.0 / double(std::max(Scale, Integer(1)));
   if (sx > 20 && rowMeets(0, 1 + lineHeight))
     for (Integer i = 0; i <= Width / sx; ++i) {
+      if (Area && i * sx + 1 > Area->Right)
+        break;  // this label and every one after it start right of the area
       const QString label = GuideLabel(double(i) * sx * perPixel + XWind);
       if (columnMeets(i * sx + 1, i * sx + 3 + Integer(label.size()) * digitWidth))
         Canvas.TextOut(i * sx + 2, 1, label);
