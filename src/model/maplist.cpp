@@ -289,9 +289,11 @@ class Releaser {
   std::thread thread_;  //!< last: started once the rest is made
 };
 
-//! The releaser, or nullptr where it cannot be had.
+//! The releaser, or nullptr where it cannot be had or has stopped.
 Releaser* releaser()
 {
+  if (g_releaserGone.load(std::memory_order_acquire))
+    return nullptr;
   static Releaser* const instance = []() -> Releaser* {
     try {
       static Releaser r;
@@ -310,17 +312,15 @@ void ReleaseInBackground(TQelMapList&& list)
   TQelMapList taken(std::move(list));
   if (taken.empty())
     return;
-  Releaser* r = g_releaserGone.load(std::memory_order_acquire) ? nullptr : releaser();
-  if (r)
+  if (Releaser* r = releaser())
     r->release(std::move(taken));
   // Otherwise `taken` is released here, on leaving.
 }
 
 void WaitForBackgroundReleases()
 {
-  if (!g_releaserGone.load(std::memory_order_acquire))
-    if (Releaser* r = releaser())
-      r->wait();
+  if (Releaser* r = releaser())
+    r->wait();
 }
 
 Integer TQelMapList::FindKode(Integer ID, Integer Count) const

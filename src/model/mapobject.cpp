@@ -286,17 +286,14 @@ void EncodeAdres(const TQELMapAdres& adres, std::span<Byte, kAdresRecordSize> ou
 TQELMapAdres DecodeAdres(std::span<const Byte, kAdresRecordSize> in)
 {
   TQELMapAdres adres;
-  adres.Ulica = load<SmallInt>(in.data() + kAdrUlica);
-  static_assert(kDomLength == int(HouseNumber::kCapacity));
-  adres.Dom = HouseNumber::fromStored(in.data() + kAdrDom);
-  adres.Ulica1 = load<SmallInt>(in.data() + kAdrUlica1);
-  adres.Dom1 = HouseNumber::fromStored(in.data() + kAdrDom1);
+  DecodeAdresInto(in.data(), adres);
   return adres;
 }
 
 void DecodeAdresInto(const Byte* in, TQELMapAdres& out)
 {
   static_assert(std::endian::native == std::endian::little);
+  static_assert(kDomLength == int(HouseNumber::kCapacity));
   // Bytes 2..9 hold Dom and the low byte of Ulica1, bytes 10..17 the high byte of Ulica1
   // and Dom1: two loads cover both numbers without reading past the record.
   const auto dom = load<std::uint64_t>(in + kAdrDom);

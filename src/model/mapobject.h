@@ -94,24 +94,6 @@ class HouseNumber {
   HouseNumber(const AnsiString& s) { assign(s); }                               // NOLINT(google-explicit-constructor)
   HouseNumber(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT(google-explicit-constructor)
 
-  //! The stored form at `field` (a length byte, then 6 characters): at most 6 characters,
-  //! whatever the length byte says.
-  [[nodiscard]] static HouseNumber fromStored(const Byte* field)
-  {
-    // The 7 bytes as one little-endian word: the length byte lowest, then the characters,
-    // those after the length cleared with one mask (no byte-by-byte stores).
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, field, 1 + kCapacity);
-    const auto length = static_cast<unsigned>(std::min<std::uint64_t>(bits & 0xFF, kCapacity));
-    bits &= (std::uint64_t(1) << (8 * (length + 1))) - 1;
-    bits >>= 8;
-    HouseNumber h;
-    h.length_ = static_cast<Byte>(length);
-    std::memcpy(h.chars_, &bits, kCapacity);
-    return h;
-  }
-
   //! Sets the number from its stored form held in one little-endian word: the length byte
   //! lowest, then the 6 characters; the highest byte is ignored. The word is taken apart in
   //! registers and the number written with plain stores (no bytes stored and read again).

@@ -94,23 +94,25 @@ void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) noex
   return p;
 }
 
-void unmapChunk(SlabChunk* chunk) noexcept
+//! Frees the memory of a chunk, begun or not.
+void freeChunk(void* p) noexcept
 {
-  chunk->~SlabChunk();
   g_chunks.fetch_sub(1, std::memory_order_relaxed);
 #ifdef KORVANE_SLAB_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(chunk, kSlabChunkBytes);
-  std::free(chunk);
+  ASAN_UNPOISON_MEMORY_REGION(p, kSlabChunkBytes);
+  std::free(p);
 #else
-  ::munmap(chunk, kSlabChunkBytes);
+  ::munmap(p, kSlabChunkBytes);
 #endif
 }
 
-//! Drops one count of the chunk, freeing it with the last.
-void releaseChunk(SlabChunk* chunk) noexcept
+//! Drops n counts of the chunk, freeing it with the last.
+void releaseChunk(SlabChunk* chunk, std::uint32_t n = 1) noexcept
 {
-  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    unmapChunk(chunk);
+  if (chunk->live.fetch_sub(n, std::memory_order_acq_rel) == n) {
+    chunk->~SlabChunk();
+    freeChunk(chunk);
+  }
 }
 
 }  // namespace
@@ -161,9 +163,7 @@ void BlockReleaser::flush() noexcept
   if (!chunk_)
     return;
   SlabChunk* chunk = std::exchange(chunk_, nullptr);
-  const std::uint32_t n = std::exchange(pending_, 0);
-  if (chunk->live.fetch_sub(n, std::memory_order_acq_rel) == n)
-    unmapChunk(chunk);
+  releaseChunk(chunk, std::exchange(pending_, 0));
 }
 
 SlabUsage SlabUsageNow() noexcept
@@ -216,17 +216,6 @@ void* prepareChunk()
   }
 #endif
   return p;
-}
-
-//! Frees a chunk that was never begun.
-void freeChunk(void* p) noexcept
-{
-  g_chunks.fetch_sub(1, std::memory_order_relaxed);
-#ifdef KORVANE_SLAB_ASAN
-  std::free(p);
-#else
-  ::munmap(p, kSlabChunkBytes);
-#endif
 }
 
 }  // namespace
@@ -363,9 +352,7 @@ void BlockSlab::retire() noexcept
     return;
   // The hold becomes the count of the blocks handed out; freed ones were taken off it.
   SlabChunk* chunk = std::exchange(chunk_, nullptr);
-  const std::uint32_t drop = SlabChunk::kFillerHold - std::exchange(handed_, 0);
-  if (chunk->live.fetch_sub(drop, std::memory_order_acq_rel) == drop)
-    unmapChunk(chunk);
+  releaseChunk(chunk, SlabChunk::kFillerHold - std::exchange(handed_, 0));
   next_ = end_ = nullptr;
 }
 

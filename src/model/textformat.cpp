@@ -449,13 +449,7 @@ static_assert(std::size(kWrittenKeys) == std::size_t(kLastWrittenKey) + 1);
 {
   if (limit - line.data() < 16 || line.size() < k.length)
     return false;
-  std::uint64_t w0, w1;
-  std::memcpy(&w0, line.data(), 8);
-  std::memcpy(&w1, line.data() + 8, 8);
-  if constexpr (std::endian::native == std::endian::big) {
-    w0 = __builtin_bswap64(w0);
-    w1 = __builtin_bswap64(w1);
-  }
+  const std::uint64_t w0 = textscan_detail::load8(line.data()), w1 = textscan_detail::load8(line.data() + 8);
   if ((w0 & k.lowMask) != k.low || (w1 & k.highMask) != k.high)
     return false;
   rawValue = line.substr(k.length);
