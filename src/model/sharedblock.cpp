@@ -474,38 +474,26 @@ DetailBlock::iterator DetailBlock::erase(const_iterator first, const_iterator la
   return p + from;
 }
 
-DetailPtr MakeDetail(std::size_t n, Byte fill)
+DetailPtr DetailBlock::makeFilled(BlockSlab* slab, std::size_t n, Byte fill)
 {
-  DetailBlock* block = DetailBlock::create(n);
+  DetailBlock* block = create(n, slab);
   std::memset(block->inside(), fill, n);
   block->size_ = static_cast<std::uint32_t>(n);
   return DetailPtr(block);
 }
 
-DetailPtr MakeDetail(BlockSlab& slab, std::size_t n, Byte fill)
+DetailPtr DetailBlock::makeCopy(BlockSlab* slab, std::span<const Byte> bytes)
 {
-  DetailBlock* block = DetailBlock::create(n, &slab);
-  std::memset(block->inside(), fill, n);
-  block->size_ = static_cast<std::uint32_t>(n);
-  return DetailPtr(block);
-}
-
-DetailPtr MakeDetail(BlockSlab& slab, std::span<const Byte> bytes)
-{
-  DetailBlock* block = DetailBlock::create(bytes.size(), &slab);
+  DetailBlock* block = create(bytes.size(), slab);
   if (!bytes.empty())
     std::memcpy(block->inside(), bytes.data(), bytes.size());
   block->size_ = static_cast<std::uint32_t>(bytes.size());
   return DetailPtr(block);
 }
 
-DetailPtr MakeDetail(std::span<const Byte> bytes)
-{
-  DetailBlock* block = DetailBlock::create(bytes.size());
-  if (!bytes.empty())
-    std::memcpy(block->inside(), bytes.data(), bytes.size());
-  block->size_ = static_cast<std::uint32_t>(bytes.size());
-  return DetailPtr(block);
-}
+DetailPtr MakeDetail(std::size_t n, Byte fill) { return DetailBlock::makeFilled(nullptr, n, fill); }
+DetailPtr MakeDetail(BlockSlab& slab, std::size_t n, Byte fill) { return DetailBlock::makeFilled(&slab, n, fill); }
+DetailPtr MakeDetail(std::span<const Byte> bytes) { return DetailBlock::makeCopy(nullptr, bytes); }
+DetailPtr MakeDetail(BlockSlab& slab, std::span<const Byte> bytes) { return DetailBlock::makeCopy(&slab, bytes); }
 
 }  // namespace korvane

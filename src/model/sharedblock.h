@@ -34,6 +34,7 @@
 #include <initializer_list>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -256,7 +257,11 @@ class DetailBlock {
 
   [[nodiscard]] static bool equal(std::span<const Byte> a, std::span<const Byte> b);
   //! A block with room for n bytes, cut from `slab` when given and small enough.
-  [[nodiscard]] static DetailBlock* create(std::size_t n, BlockSlab* slab = nullptr);
+  [[nodiscard]] static DetailBlock* create(std::size_t n, BlockSlab* slab);
+  //! The bodies of MakeDetail: a block of n bytes of `fill`, or a copy of `bytes`, cut from
+  //! `slab` as create cuts it (null: from the heap).
+  [[nodiscard]] static DetailPtr makeFilled(BlockSlab* slab, std::size_t n, Byte fill);
+  [[nodiscard]] static DetailPtr makeCopy(BlockSlab* slab, std::span<const Byte> bytes);
   static void destroy(DetailBlock* block);
 
   [[nodiscard]] Byte* inside() { return reinterpret_cast<Byte*>(this + 1); }
@@ -274,66 +279,85 @@ class DetailBlock {
 
 static_assert(sizeof(DetailBlock) == 16, "a detail block's header is 16 bytes");
 
-//! The reference to a detail block a record holds: one pointer, shared ownership.
-class DetailPtr {
+//! What DetailPtr and SharedRef have in common: one pointer to an intrusively counted
+//! allocation (`Node`), copied, moved, swapped and compared as a shared reference. `Ref`, the
+//! reference derived from it, does the counting in three static functions: `retain(Node*)`
+//! adds a count, `release(Node*)` drops one and frees the allocation with the last, and
+//! `count(const Node*)` answers the references there are.
+template <class Ref, class Node>
+class CountedRef {
  public:
-  DetailPtr() noexcept = default;
-  DetailPtr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
-  DetailPtr(const DetailPtr& other) noexcept : p_(other.p_) { retain(); }
-  DetailPtr(DetailPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  DetailPtr& operator=(const DetailPtr& other) noexcept
+  CountedRef() noexcept = default;
+  CountedRef(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+  CountedRef(const CountedRef& other) noexcept : p_(other.p_)
   {
-    DetailPtr(other).swap(*this);
+    if (p_)
+      Ref::retain(p_);
+  }
+  CountedRef(CountedRef&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  CountedRef& operator=(const CountedRef& other) noexcept
+  {
+    CountedRef(other).swap(*this);
     return *this;
   }
-  DetailPtr& operator=(DetailPtr&& other) noexcept
+  CountedRef& operator=(CountedRef&& other) noexcept
   {
-    DetailPtr(std::move(other)).swap(*this);
+    CountedRef(std::move(other)).swap(*this);
     return *this;
   }
-  DetailPtr& operator=(std::nullptr_t) noexcept
+  CountedRef& operator=(std::nullptr_t) noexcept
   {
     reset();
     return *this;
   }
-  ~DetailPtr() { release(); }
+  ~CountedRef()
+  {
+    if (p_)
+      Ref::release(p_);
+  }
+
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  void reset() noexcept { CountedRef().swap(*this); }
+  void swap(CountedRef& other) noexcept { std::swap(p_, other.p_); }
+  //! References to the allocation, this one included; 0 without one.
+  [[nodiscard]] long use_count() const noexcept { return p_ ? long(Ref::count(p_)) : 0; }
+
+  friend bool operator==(const CountedRef& a, const CountedRef& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const CountedRef& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+ protected:
+  //! Takes over the count an allocation was made with.
+  explicit CountedRef(Node* adopted) noexcept : p_(adopted) {}
+
+  Node* p_ = nullptr;
+};
+
+//! The reference to a detail block a record holds: one pointer, shared ownership.
+class DetailPtr : public CountedRef<DetailPtr, DetailBlock> {
+ public:
+  using CountedRef::CountedRef;
+  using CountedRef::operator=;
 
   [[nodiscard]] DetailBlock* get() const noexcept { return p_; }
   DetailBlock* operator->() const noexcept { return p_; }
   DetailBlock& operator*() const noexcept { return *p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
-  void reset() noexcept { DetailPtr().swap(*this); }
-  void swap(DetailPtr& other) noexcept { std::swap(p_, other.p_); }
-  //! References to the block, this one included; 0 without a block.
-  [[nodiscard]] long use_count() const noexcept
-  {
-    return p_ ? long(p_->refs_.load(std::memory_order_relaxed)) : 0;
-  }
-
-  friend bool operator==(const DetailPtr& a, const DetailPtr& b) noexcept { return a.p_ == b.p_; }
-  friend bool operator==(const DetailPtr& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
 
  private:
-  friend DetailPtr MakeDetail(std::span<const Byte>);
-  friend DetailPtr MakeDetail(std::size_t, Byte);
-  friend DetailPtr MakeDetail(BlockSlab&, std::span<const Byte>);
-  friend DetailPtr MakeDetail(BlockSlab&, std::size_t, Byte);
+  friend CountedRef;
+  friend class DetailBlock;
   friend class BlockReleaser;
-  explicit DetailPtr(DetailBlock* adopted) noexcept : p_(adopted) {}
+  explicit DetailPtr(DetailBlock* adopted) noexcept : CountedRef(adopted) {}
 
-  void retain() const noexcept
+  static void retain(DetailBlock* block) noexcept { block->refs_.fetch_add(1, std::memory_order_relaxed); }
+  static void release(DetailBlock* block) noexcept
   {
-    if (p_)
-      p_->refs_.fetch_add(1, std::memory_order_relaxed);
+    if (block->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      DetailBlock::destroy(block);
   }
-  void release() noexcept
+  static std::uint32_t count(const DetailBlock* block) noexcept
   {
-    if (p_ && p_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-      DetailBlock::destroy(p_);
-    p_ = nullptr;
+    return block->refs_.load(std::memory_order_relaxed);
   }
-
-  DetailBlock* p_ = nullptr;
 };
 
 //! A new block of n bytes of `fill`.
@@ -394,76 +418,53 @@ void DestroySharedBox(SharedCount* box)
 
 //! A shared reference to one T, counted in the same allocation as the T.
 template <class T>
-class SharedRef {
+class SharedRef : public CountedRef<SharedRef<T>, SharedCount> {
+  using Base = CountedRef<SharedRef<T>, SharedCount>;
+
  public:
   using element_type = T;
+  using Base::Base;
+  using Base::operator=;
 
-  SharedRef() noexcept = default;
-  SharedRef(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
-  SharedRef(const SharedRef& other) noexcept : box_(other.box_) { retain(); }
-  SharedRef(SharedRef&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
-  SharedRef& operator=(const SharedRef& other) noexcept
+  [[nodiscard]] T* get() const noexcept
   {
-    SharedRef(other).swap(*this);
-    return *this;
+    return this->p_ ? &static_cast<SharedBox<T>*>(this->p_)->value : nullptr;
   }
-  SharedRef& operator=(SharedRef&& other) noexcept
-  {
-    SharedRef(std::move(other)).swap(*this);
-    return *this;
-  }
-  SharedRef& operator=(std::nullptr_t) noexcept
-  {
-    reset();
-    return *this;
-  }
-  ~SharedRef() { release(); }
-
-  [[nodiscard]] T* get() const noexcept { return box_ ? &static_cast<SharedBox<T>*>(box_)->value : nullptr; }
   T* operator->() const noexcept { return get(); }
   T& operator*() const noexcept { return *get(); }
-  explicit operator bool() const noexcept { return box_ != nullptr; }
-  void reset() noexcept { SharedRef().swap(*this); }
-  void swap(SharedRef& other) noexcept { std::swap(box_, other.box_); }
-  [[nodiscard]] long use_count() const noexcept
-  {
-    return box_ ? long(box_->refs.load(std::memory_order_relaxed) & SharedCount::kCountMask) : 0;
-  }
-
-  friend bool operator==(const SharedRef& a, const SharedRef& b) noexcept { return a.box_ == b.box_; }
-  friend bool operator==(const SharedRef& a, std::nullptr_t) noexcept { return a.box_ == nullptr; }
+  //! Whether the value was cut from a slab.
+  [[nodiscard]] bool inSlab() const noexcept { return this->p_ && this->p_->inSlab(); }
 
   template <class U, class... A>
   friend SharedRef<U> MakeShared(A&&... args);
   template <class U, class... A>
   friend SharedRef<U> MakeShared(BlockSlab& slab, A&&... args);
   friend class BlockReleaser;
-  //! Whether the value was cut from a slab.
-  [[nodiscard]] bool inSlab() const noexcept { return box_ && box_->inSlab(); }
 
  private:
-  void retain() const noexcept
-  {
-    if (box_)
-      box_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept
-  {
-    if (box_ && (box_->refs.fetch_sub(1, std::memory_order_acq_rel) & SharedCount::kCountMask) == 1)
-      DestroySharedBox<T>(box_);
-    box_ = nullptr;
-  }
+  friend Base;
+  explicit SharedRef(SharedCount* adopted) noexcept : Base(adopted) {}
 
-  SharedCount* box_ = nullptr;
+  static void retain(SharedCount* box) noexcept { box->refs.fetch_add(1, std::memory_order_relaxed); }
+  static void release(SharedCount* box) noexcept
+  {
+    if ((box->refs.fetch_sub(1, std::memory_order_acq_rel) & SharedCount::kCountMask) == 1)
+      DestroySharedBox<T>(box);
+  }
+  static std::uint32_t count(const SharedCount* box) noexcept
+  {
+    return box->refs.load(std::memory_order_relaxed) & SharedCount::kCountMask;
+  }
 };
+
+static_assert(sizeof(DetailPtr) == sizeof(void*) && std::is_nothrow_move_constructible_v<DetailPtr>,
+              "a detail reference is one pointer, moved without throwing");
 
 //! A new T made from `args`, held by a SharedRef.
 template <class T, class... A>
 [[nodiscard]] SharedRef<T> MakeShared(A&&... args)
 {
-  SharedRef<T> ref;
-  ref.box_ = new SharedBox<T>(std::forward<A>(args)...);
-  return ref;
+  return SharedRef<T>(new SharedBox<T>(std::forward<A>(args)...));
 }
 
 //! As above, cut from `slab`.
@@ -481,9 +482,7 @@ template <class T, class... A>
   }
   // Not shared yet: a plain store marks it.
   box->refs.store(SharedCount::kSlabBit | 1, std::memory_order_relaxed);
-  SharedRef<T> ref;
-  ref.box_ = box;
-  return ref;
+  return SharedRef<T>(box);
 }
 
 // ---- letting go of many references -----------------------------------------------------
@@ -518,7 +517,7 @@ class BlockReleaser {
   template <class T>
   void release(SharedRef<T>& ref) noexcept
   {
-    SharedCount* count = std::exchange(ref.box_, nullptr);
+    SharedCount* count = std::exchange(ref.p_, nullptr);
     if (!count)
       return;
     if (count->refs.load(std::memory_order_acquire) == (SharedCount::kSlabBit | 1)) {
