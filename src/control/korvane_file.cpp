@@ -45,12 +45,8 @@ void TKorvane::takeMapContent(MapFileContent& Content)
   // file's COUNT line), so it is taken from the list.
   d->header.Count = d->objects.Count();
 
-  // The binary reader widened the extent as it read the records, as AllMinMax would.
-  d->extent.reset();
-  if (Content.extent)
-    d->extent = *Content.extent;
-  else
-    AllMinMax();
+  // The reader widened the extent as it read the records, as AllMinMax would.
+  d->extent = Content.extent;
   d->index.SetActive(indexed);
   d->selection.selectedObject = false;
   // The buffered object belongs to the replaced map: posting it here would overwrite an

@@ -325,7 +325,8 @@ class EntryReader {
   }
 
   //! Reads `count` top-level entries (count was checked against the stream by the caller).
-  void readTopLevel(TQelMapList& into, Integer count, Progress& progress)
+  //! `extent`, when given, is widened by each entry's box as it is read.
+  void readTopLevel(TQelMapList& into, Integer count, Progress& progress, MapExtent* extent)
   {
     // The room for every record at once: no growth copies, and its pages can be prepared
     // ahead of the records that fill them.
@@ -337,15 +338,13 @@ class EntryReader {
     pending_ = count;
     for (Integer i = 0; i < count; ++i) {
       const TQELMapObjectMem& obj = readEntry(into, 0);
-      extent_.widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
+      if (extent)
+        extent->widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
       progress.step();
       if (supply_ && (i + 1) % kReport == 0)
         supply_->arrayFilled(std::size_t(i + 1) * sizeof(TQELMapObjectMem));
     }
   }
-
-  //! The extent of the top-level records read, from zeros.
-  [[nodiscard]] const MapExtent& extent() const { return extent_; }
 
  private:
   // One entry: record, address, extension, then members or the detail block. `depth` is 0
@@ -420,7 +419,6 @@ class EntryReader {
   TextExtentCache extents_;  //!< labels repeat: each distinct one is measured once a load
   const MergeShift* merge_;
   PageSupply* supply_;
-  MapExtent extent_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
 };
 
@@ -735,10 +733,7 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   if (objects) {
     std::optional<PageSupply> supply;
     EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
-    reader.readTopLevel(content.objects, h.Count, progress);
-    content.extent = reader.extent();
-  } else {
-    content.extent = MapExtent{};
+    reader.readTopLevel(content.objects, h.Count, progress, &content.extent);
   }
   progress.fire();
   return content;
@@ -771,7 +766,7 @@ MapFileContent ReadMergeFile(TStream& s, Single DX, Single DY, const StreetCodeL
     const MergeShift shift{DX, DY, mapVer5};
     std::optional<PageSupply> supply;
     EntryReader reader(src, options, &shift, startSupply(supply, src, options));
-    reader.readTopLevel(content.objects, h.Count, progress);
+    reader.readTopLevel(content.objects, h.Count, progress, nullptr);
   }
   // Only a file that parsed completely may add streets to the map.
   if (streetCode)

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -103,9 +102,10 @@ struct MapFileContent {
   //! list can go straight into the directory. ReadMergeFile: the file's records as they are.
   std::vector<MapStreet> streets;
   TQelMapList objects;           //!< top-level objects, boxes computed
-  //! ReadMapFile: the extent of the top-level boxes, widened as AllMinMax widens it from
-  //! zeros, in list order, as the records were read. Other readers leave it empty.
-  std::optional<MapExtent> extent;
+  //! ReadMapFile and ImportText: the extent of the top-level boxes, widened as AllMinMax
+  //! widens it from zeros, in list order, as the records were read; a map loaded from the
+  //! content takes it as its own. Other producers leave it at zeros.
+  MapExtent extent;
 };
 
 //! How a reader reports progress, measures text labels and names its source.

@@ -481,7 +481,7 @@ class TextReader {
         else if (line == kStreetBegin)
           readStreets(content.streets);
         else if (line == kObjectBegin)
-          readTopLevelObject(content.objects, content.header);
+          readTopLevelObject(content.objects, content.extent, content.header);
       }
       ++counter;
       if (counter % 100 == 0 && options_.progress) {
@@ -493,7 +493,7 @@ class TextReader {
   }
 
  private:
-  void readTopLevelObject(TQelMapList& objects, const TQelMapHeader& header)
+  void readTopLevelObject(TQelMapList& objects, MapExtent& extent, const TQelMapHeader& header)
   {
     // Room for the objects the header announces, once, and never for more than the file
     // can hold: each needs a section of at least kShortestSection bytes.
@@ -506,6 +506,7 @@ class TextReader {
       return;
     if (options_.recomputeBoxes)  // recurses into group members itself
       RaschetMapObject(*obj, options_.canvas, options_.fonts);
+    extent.widen({obj->X, obj->Y}, {obj->X2, obj->Y2});
     objects.AddObjectMem(std::move(*obj));
   }
 

@@ -109,9 +109,10 @@ TEST(KorvaneReloadTest, CopiesOfAMapReplacedByATextImportKeepTheirBytes)
 
 TEST(KorvaneReloadTest, ALoadedMapsExtentIsTheOneItsBoxesGive)
 {
-  // The reader widens the extent as it reads; it must be what a pass over the loaded boxes
-  // gives from zeros, also after a larger map was replaced, and for a map lying wholly on
-  // the negative side of both axes (the extent then still holds the point (0, 0)).
+  // The binary and the text reader widen the extent as they read; it must be what a pass
+  // over the loaded boxes gives from zeros, also after a larger map was replaced, and for a
+  // map lying wholly on the negative side of both axes (the extent then still holds the
+  // point (0, 0)).
   MapFileContent west = MakeSampleTown({500, 3});
   for (TQELMapObjectMem& o : west.objects) {
     if (o.Tag == okGroup && o.Members) {
@@ -121,25 +122,37 @@ TEST(KorvaneReloadTest, ALoadedMapsExtentIsTheOneItsBoxesGive)
       ShiftDetail(o, -50000, -40000);
     }
   }
-  const QByteArray maps[] = {MapFileBytes(MakeSampleTown({3000, 5})), MapFileBytes(EveryKindMap()),
-                             MapFileBytes(west), MapFileBytes(MakeSampleTown({40, 6}))};
+  // The text form carries the boxes: read back, the shifted records get theirs.
+  west.objects = readBytes(MapFileBytes(west)).objects;
+  const MapFileContent maps[] = {MakeSampleTown({3000, 5}), EveryKindMap(), std::move(west),
+                                 MakeSampleTown({40, 6})};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString text = dir.filePath(QStringLiteral("map.txt"));
   TKorvane map;
   map.resize(320, 240);
-  for (const QByteArray& bytes : maps) {
-    SCOPED_TRACE(::testing::Message() << "map " << (&bytes - maps));
-    loadBytes(map, bytes);
-    MapExtent expected;
-    for (const TQELMapObjectMem& o : map.Objects())
-      expected.widen({o.X, o.Y}, {o.X2, o.Y2});
-    EXPECT_EQ(map.MinX(), expected.MinX);
-    EXPECT_EQ(map.MinY(), expected.MinY);
-    EXPECT_EQ(map.MaxX(), expected.MaxX);
-    EXPECT_EQ(map.MaxY(), expected.MaxY);
-    if (&bytes == &maps[2]) {
-      EXPECT_LT(map.MinX(), -1000);
-      EXPECT_EQ(map.MaxX(), 0);
+  for (const MapFileContent& content : maps)
+    for (const bool fromText : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "map " << (&content - maps) << (fromText ? " as text" : ""));
+      if (fromText) {
+        ExportTextFile(text, content.header, content.streets, content.objects, TextExportOptions{});
+        map.ImportFromText(text);
+      } else {
+        loadBytes(map, MapFileBytes(content));
+      }
+      ASSERT_EQ(map.Objects().Count(), content.objects.Count());
+      MapExtent expected;
+      for (const TQELMapObjectMem& o : map.Objects())
+        expected.widen({o.X, o.Y}, {o.X2, o.Y2});
+      EXPECT_EQ(map.MinX(), expected.MinX);
+      EXPECT_EQ(map.MinY(), expected.MinY);
+      EXPECT_EQ(map.MaxX(), expected.MaxX);
+      EXPECT_EQ(map.MaxY(), expected.MaxY);
+      if (&content == &maps[2]) {
+        EXPECT_LT(map.MinX(), -1000);
+        EXPECT_EQ(map.MaxX(), 0);
+      }
     }
-  }
 }
 
 }  // namespace
