@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -372,40 +373,87 @@ struct KeyEntry {
   return {keyWord(name), keyWord(name, 8), key};
 }
 
-// The object keys by length; the words are computed by the compiler.
 using OK = ObjectKey;
-constexpr KeyEntry kKeys1[] = {entry("X", OK::X), entry("Y", OK::Y)};
-constexpr KeyEntry kKeys2[] = {entry("X1", OK::X1), entry("Y1", OK::Y1), entry("X2", OK::X2),
-                               entry("Y2", OK::Y2), entry("X3", OK::X3), entry("Y3", OK::Y3)};
-constexpr KeyEntry kKeys3[] = {entry("TYP", OK::Typ), entry("TAG", OK::Tag), entry("DOM", OK::Dom)};
-constexpr KeyEntry kKeys4[] = {entry("KODE", OK::Kode), entry("LOCK", OK::Lock)};
-constexpr KeyEntry kKeys5[] = {entry("COUNT", OK::Count), entry("ADRES", OK::Adres), entry("ULICA", OK::Ulica)};
-constexpr KeyEntry kKeys7[] = {entry(kMembersKey, OK::Members)};
-constexpr KeyEntry kKeys8[] = {entry("PLOSKOST", OK::Ploskost)};
-constexpr KeyEntry kKeys9[] = {entry("PEN.COLOR", OK::PenColor), entry("PEN.STYLE", OK::PenStyle),
-                               entry("PEN.WIDTH", OK::PenWidth), entry("PEN.FLAGS", OK::PenFlags)};
-constexpr KeyEntry kKeys11[] = {entry("BRUSH.COLOR", OK::BrushColor), entry("BRUSH.STYLE", OK::BrushStyle)};
+
+//! An object key and how it is spelled.
+struct ObjectKeyName {
+  ObjectKey key;
+  std::string_view name;
+};
+//! Every object key, in ObjectKey's order. Up to DOM this is the order the writer writes them
+//! in: after key k a section of ours holds key k + 1.
+constexpr ObjectKeyName kObjectKeys[] = {
+    {OK::Kode, "KODE"},
+    {OK::X, "X"},
+    {OK::Y, "Y"},
+    {OK::X1, "X1"},
+    {OK::Y1, "Y1"},
+    {OK::X2, "X2"},
+    {OK::Y2, "Y2"},
+    {OK::X3, "X3"},
+    {OK::Y3, "Y3"},
+    {OK::Ploskost, "PLOSKOST"},
+    {OK::Typ, "TYP"},
+    {OK::Lock, "LOCK"},
+    {OK::Tag, "TAG"},
+    {OK::Count, "COUNT"},
+    {OK::PenColor, "PEN.COLOR"},
+    {OK::PenStyle, "PEN.STYLE"},
+    {OK::PenWidth, "PEN.WIDTH"},
+    {OK::PenFlags, "PEN.FLAGS"},
+    {OK::BrushColor, "BRUSH.COLOR"},
+    {OK::BrushStyle, "BRUSH.STYLE"},
+    {OK::Adres, "ADRES"},
+    {OK::Ulica, "ULICA"},
+    {OK::Dom, "DOM"},
+    {OK::Members, kMembersKey},
+};
+constexpr auto kLastWrittenKey = ObjectKey::Dom;
+
+//! Whether kObjectKeys holds each key after None once, in ObjectKey's order, none longer
+//! than a KeyLine keeps.
+[[nodiscard]] constexpr bool keysInOrder()
+{
+  for (std::size_t i = 0; i < std::size(kObjectKeys); ++i)
+    if (kObjectKeys[i].key != ObjectKey(i + 1) || kObjectKeys[i].name.empty() ||
+        kObjectKeys[i].name.size() > KeyLine::kLongestKey)
+      return false;
+  return std::size(kObjectKeys) == std::size_t(ObjectKey::Members);
+}
+static_assert(keysInOrder(), "kObjectKeys: one entry per key, in ObjectKey's order");
+
+//! kObjectKeys as KeyEntry, ordered by the keys' length: those of length n are
+//! entries[first[n]] up to entries[first[n + 1]]. Made by the compiler.
+struct KeysByLength {
+  std::array<KeyEntry, std::size(kObjectKeys)> entries{};
+  std::array<std::uint8_t, KeyLine::kLongestKey + 2> first{};
+};
+[[nodiscard]] constexpr KeysByLength keysByLength()
+{
+  KeysByLength t;
+  std::size_t at = 0;
+  for (std::size_t n = 0; n <= KeyLine::kLongestKey; ++n) {
+    t.first[n] = std::uint8_t(at);
+    for (const ObjectKeyName& k : kObjectKeys)
+      if (k.name.size() == n)
+        t.entries[at++] = entry(k.name, k.key);
+  }
+  t.first[KeyLine::kLongestKey + 1] = std::uint8_t(at);
+  return t;
+}
+constexpr KeysByLength kKeysByLength = keysByLength();
 
 //! An upper-cased key of an object section, told apart by its length and its first two
 //! words (`low` = bytes 0 … 7, `high` = bytes 8 … 15, as keyWord gives them).
 [[nodiscard]] ObjectKey objectKey(std::size_t length, std::uint64_t low, std::uint64_t high)
 {
-  std::span<const KeyEntry> keys;
-  switch (length) {
-    case 1: keys = kKeys1; break;
-    case 2: keys = kKeys2; break;
-    case 3: keys = kKeys3; break;
-    case 4: keys = kKeys4; break;
-    case 5: keys = kKeys5; break;
-    case 7: keys = kKeys7; break;
-    case 8: keys = kKeys8; break;
-    case 9: keys = kKeys9; break;
-    case 11: keys = kKeys11; break;
-    default: return OK::None;
-  }
-  for (const KeyEntry& e : keys)
+  if (length > KeyLine::kLongestKey)
+    return OK::None;
+  for (std::size_t i = kKeysByLength.first[length]; i < kKeysByLength.first[length + 1]; ++i) {
+    const KeyEntry& e = kKeysByLength.entries[i];
     if (e.low == low && e.high == high)
       return e.key;
+  }
   return OK::None;
 }
 
@@ -427,19 +475,15 @@ struct WrittenKey {
   return w;
 }
 
-//! The object keys in the order the writer writes them, which is ObjectKey's order: after
-//! key k a section of ours holds key k + 1.
-constexpr WrittenKey kWrittenKeys[] = {
-    {},  // None
-    writtenKey("KODE"), writtenKey("X"), writtenKey("Y"), writtenKey("X1"), writtenKey("Y1"),
-    writtenKey("X2"), writtenKey("Y2"), writtenKey("X3"), writtenKey("Y3"), writtenKey("PLOSKOST"),
-    writtenKey("TYP"), writtenKey("LOCK"), writtenKey("TAG"), writtenKey("COUNT"),
-    writtenKey("PEN.COLOR"), writtenKey("PEN.STYLE"), writtenKey("PEN.WIDTH"), writtenKey("PEN.FLAGS"),
-    writtenKey("BRUSH.COLOR"), writtenKey("BRUSH.STYLE"), writtenKey("ADRES"), writtenKey("ULICA"),
-    writtenKey("DOM"),
-};
-constexpr auto kLastWrittenKey = ObjectKey::Dom;
-static_assert(std::size(kWrittenKeys) == std::size_t(kLastWrittenKey) + 1);
+//! kWrittenKeys[k]: key k as the writer spells it, for the keys it writes in ObjectKey's order
+//! (None gets an empty entry).
+constexpr auto kWrittenKeys = [] {
+  std::array<WrittenKey, std::size_t(kLastWrittenKey) + 1> keys{};
+  for (const ObjectKeyName& k : kObjectKeys)
+    if (k.key <= kLastWrittenKey)
+      keys[std::size_t(k.key)] = writtenKey(k.name);
+  return keys;
+}();
 
 //! Whether the line starts with the key as the writer spells it ("KODE=", upper case), which
 //! KeyLine and objectKey would take for that key; the value is then the rest of the line.

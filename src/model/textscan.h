@@ -136,14 +136,10 @@ class KeyLine {
       eq = std::size_t(found - line.data());
     }
     rawValue_ = line.substr(eq + 1);
-    if (eq > kLongestKey) {
-      low_ = high_ = 0;
-      length_ = 0;
-    } else {
-      low_ = upperAscii(lowBytes(w0, eq));
-      high_ = upperAscii(eq > 8 ? lowBytes(w1, eq - 8) : 0);
-      length_ = eq;
-    }
+    if (eq > kLongestKey)
+      setKey(0, 0, 0);
+    else
+      setKey(upperAscii(lowBytes(w0, eq)), upperAscii(eq > 8 ? lowBytes(w1, eq - 8) : 0), eq);
     return true;
   }
 
@@ -154,42 +150,47 @@ class KeyLine {
     if (eq == std::string_view::npos)
       return false;
     rawValue_ = line.substr(eq + 1);
-    low_ = high_ = 0;
-    length_ = 0;
+    std::uint64_t words[2] = {0, 0};
     if (eq <= kLongestKey) {
       for (std::size_t i = 0; i < eq; ++i) {
         const char c = line[i];
         const auto u = std::uint64_t(Byte(c >= 'a' && c <= 'z' ? c - 0x20 : c));
-        (i < 8 ? low_ : high_) |= u << (8 * (i % 8));
+        words[i / 8] |= u << (8 * (i % 8));
       }
-      length_ = eq;
     }
+    setKey(words[0], words[1], eq <= kLongestKey ? eq : 0);
     return true;
   }
 
-  //! The upper-cased key; valid while this object is.
-  [[nodiscard]] std::string_view key()
-  {
-    std::uint64_t words[2] = {low_, high_};
-    if constexpr (std::endian::native == std::endian::big) {
-      words[0] = __builtin_bswap64(words[0]);
-      words[1] = __builtin_bswap64(words[1]);
-    }
-    std::memcpy(key_, words, 16);
-    return {key_, length_};
-  }
+  //! The upper-cased key; valid while this object is and until the next split.
+  [[nodiscard]] std::string_view key() const { return {reinterpret_cast<const char*>(key_), length_}; }
   [[nodiscard]] std::size_t keyLength() const { return length_; }
   //! Key bytes 0 … 7 and 8 … 15 as one little-endian word each, zeros past the key.
-  [[nodiscard]] std::uint64_t keyLow() const { return low_; }
-  [[nodiscard]] std::uint64_t keyHigh() const { return high_; }
+  [[nodiscard]] std::uint64_t keyLow() const { return littleEndian(key_[0]); }
+  [[nodiscard]] std::uint64_t keyHigh() const { return littleEndian(key_[1]); }
   [[nodiscard]] std::string_view rawValue() const { return rawValue_; }  //!< not trimmed
   [[nodiscard]] std::string_view value() const { return TrimView(rawValue_); }
 
  private:
-  std::uint64_t low_ = 0, high_ = 0;
+  //! A word in memory order as a little-endian one, and back (the same swap).
+  [[nodiscard]] static std::uint64_t littleEndian(std::uint64_t w)
+  {
+    if constexpr (std::endian::native == std::endian::big)
+      w = __builtin_bswap64(w);
+    return w;
+  }
+  //! The key as its two little-endian words (zeros past its end) and its length.
+  void setKey(std::uint64_t low, std::uint64_t high, std::size_t length)
+  {
+    key_[0] = littleEndian(low);
+    key_[1] = littleEndian(high);
+    length_ = length;
+  }
+
+  //! The key's bytes in memory order, zeros past its end.
+  std::uint64_t key_[2] = {0, 0};
   std::size_t length_ = 0;
   std::string_view rawValue_;
-  char key_[16] = {};
 };
 
 }  // namespace korvane

@@ -105,6 +105,34 @@ TEST(TextScanTest, KeySplitMatchesTheByteLoopForEveryKeyLengthAndCut)
   }
 }
 
+// The reader splits line after line; one KeyLine split again must answer for its new line
+// only, whichever path it takes, after a longer key, a shorter one or one too long to keep.
+TEST(TextScanTest, AKeyLineSplitAgainAnswersForItsNewLineOnly)
+{
+  const char* lines[] = {"BRUSH.STYLE=1", "x=2", "abcdefghijklmnopq=3", "Pen.Color = 5", "=6",
+                         "ABCDEFGHIJKLMNOP=7", "DOM=12a"};
+  for (const bool wholeWords : {true, false}) {
+    KeyLine reused;
+    for (const char* l : lines) {
+      const std::string held = std::string(l) + "\nZZZZZZZZZZZZZZZZZZZZ";
+      const std::string_view line(held.data(), std::strlen(l));
+      const bool found = wholeWords ? reused.split(line, held.data() + held.size()) : reused.splitPlain(line);
+      ASSERT_TRUE(found) << l;
+      const std::string_view prefix = line.substr(0, line.find('='));
+      std::string upper;
+      if (prefix.size() <= KeyLine::kLongestKey)
+        for (const char c : prefix)
+          upper += c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+      EXPECT_EQ(std::string(reused.key()), upper) << l;
+      EXPECT_EQ(reused.keyLength(), upper.size()) << l;
+      EXPECT_EQ(std::string(reused.rawValue()), std::string(line.substr(prefix.size() + 1))) << l;
+      const Split fresh = fast(line, held.data() + held.size());
+      EXPECT_EQ(reused.keyLow(), fresh.low) << l;
+      EXPECT_EQ(reused.keyHigh(), fresh.high) << l;
+    }
+  }
+}
+
 TEST(TextScanTest, TrimCutsWhatTheGeneralTrimCuts)
 {
   const char* values[] = {"", " ", "\t", "a", " a", "a ", " a ", "\x01", "\x01" "a\x01", "  ab  cd  ",
