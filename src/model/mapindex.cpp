@@ -227,13 +227,11 @@ struct TQelMapIndex::Fast {
     return kNoSlot;
   }
   //! Joins a chain of slots (which already hold p in `pos`) to the slots of position p.
+  //! Only outside the identity shortcut (keepTable first).
   void attach(Integer p, std::uint32_t chain)
   {
     if (chain == kNoSlot)
       return;
-    if (identity && chain == std::uint32_t(p))
-      return;  // its own slot: nothing to keep
-    keepTable();
     if (inTable(p)) {
       slotOf[std::size_t(p)] = join(chain, slotOf[std::size_t(p)]);
       return;
@@ -742,11 +740,12 @@ void TQelMapIndex::fastAdd(Integer Index)
   // A position entered twice (AddObject repeated) holds two slots; answers are unique
   // anyway, and removal takes every slot of the position.
   f.pos[slot] = Index;
+  // Under the identity shortcut a position's own slot needs no entry.
   if (!(f.identity && slot == std::uint32_t(Index))) {
     f.keepTable();
     f.cover(Index);
+    f.attach(Index, slot);
   }
-  f.attach(Index, slot);
   f.box[slot] = b;
   f.note[slot] = o.Tag == okZametka;
   f.levels[slot] = 0;
