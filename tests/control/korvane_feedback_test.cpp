@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QLocale>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/korvane_p.h"
 #include "edit/overlays/feedback.h"
+#include "platform/bitmap.h"
 #include "platform/recordingcanvas.h"
 #include "support/map_builder.h"
 #include "support/test_access.h"
@@ -130,6 +132,56 @@ TEST(FeedbackPainters, GuideLinesAndTheirLabels)
   EXPECT_EQ(vertical, 120 / 20 + 1);
   EXPECT_EQ(texts, 60 / 25);
   EXPECT_EQ(GuideLabel(1234567.5), QLocale::system().toString(1234567.5, 'f', 2));
+}
+
+// A canvas whose window origin is not (0, 0), with or without a clip of its own: within an
+// area (device pixels) the guides come out as a full draw leaves them there, nothing is drawn
+// outside the area and the canvas's clip, and that clip is given back as it was.
+TEST(FeedbackPainters, GuideLinesInAnAreaMatchAFullDrawWhateverTheOrigin)
+{
+  constexpr int kW = 240, kH = 160;
+  const GuideStyle style{clRed, 40, 30, "Arial Cyr"};
+  const auto blank = [](TBitmap& b, TPoint origin) {
+    b.SetSize(kW, kH);
+    TCanvas& c = b.Canvas();
+    c.SetWindowOrg(0, 0);
+    c.ClearClipRect();
+    c.Brush.SetColor(clBlack);
+    c.Brush.SetStyle(TBrushStyle::bsSolid);
+    c.FillRect({0, 0, kW, kH});
+    c.SetWindowOrg(origin.X, origin.Y);
+  };
+  const TPoint origins[] = {{0, 0}, {37, -23}, {-55, 41}, {200, 120}};
+  const TRect areas[] = {{0, 0, kW, kH}, {55, 45, 95, 85}, {60, 0, 70, 6}, {0, 62, 6, 70},
+                         {96, 2, 104, 9}, {120, 60, 121, 61}, {200, 100, 400, 300}};
+  const std::optional<TRect> ownClips[] = {std::nullopt, TRect{50, 20, 180, 140}};
+  for (const TPoint origin : origins) {
+    TBitmap full;
+    blank(full, origin);
+    PaintGuideLines(full.Canvas(), kW, kH, style, 100, 1000, 2000);
+    const QImage want = full.image().copy();
+    for (const std::optional<TRect>& own : ownClips)
+      for (const TRect& area : areas) {
+        TBitmap part;
+        blank(part, origin);
+        TCanvas& c = part.Canvas();
+        if (own)
+          c.SetClipRect(*own);
+        const TRect clipBefore = c.ClipRect();
+        PaintGuideLines(c, kW, kH, style, 100, 1000, 2000, &area);
+        EXPECT_EQ(c.HasClipRect(), own.has_value());
+        EXPECT_EQ(c.ClipRect(), clipBefore);
+        const QImage got = part.image();
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            const TPoint p{x, y};
+            const bool drawn = PtInRect(area, p) && (!own || PtInRect(*own, p));
+            ASSERT_EQ(got.pixel(x, y), drawn ? want.pixel(x, y) : qRgb(0, 0, 0))
+                << "origin " << origin.X << "," << origin.Y << (own ? " own clip" : "") << " area " << area.Left
+                << "," << area.Top << "-" << area.Right << "," << area.Bottom << " at " << x << "," << y;
+          }
+      }
+  }
 }
 
 TEST(FeedbackPainters, InvertedColoursKeepTheSpecialValues)

@@ -63,17 +63,24 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
                      Single XWind, Single YWind, const TRect* Area)
 {
   // Within an area, everything is drawn as a full draw would draw it, clipped to the area:
-  // skipping what cannot meet it keeps the pixels and saves most of the work.
+  // skipping what cannot meet it keeps the pixels and saves most of the work. Clips are in
+  // device pixels; the lines are drawn, and tested against the area, in logical ones.
+  const TPoint origin = Canvas.WindowOrg();
+  const auto shifted = [](const TRect& r, Integer dx, Integer dy) {
+    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  };
   const bool hadClip = Canvas.HasClipRect();
-  const TRect oldClip = hadClip ? Canvas.ClipRect() : TRect{};
+  const TRect oldClip = hadClip ? shifted(Canvas.ClipRect(), -origin.X, -origin.Y) : TRect{};
+  TRect area;  // logical
   if (Area) {
     TRect clip = *Area;
     if ((hadClip && !IntersectRect(clip, *Area, oldClip)) || IsRectEmpty(clip))
       return;
     Canvas.SetClipRect(clip);
+    area = shifted(*Area, origin.X, origin.Y);
   }
-  const auto columnMeets = [&](Integer x0, Integer x1) { return !Area || (x1 >= Area->Left - 1 && x0 <= Area->Right); };
-  const auto rowMeets = [&](Integer y0, Integer y1) { return !Area || (y1 >= Area->Top - 1 && y0 <= Area->Bottom); };
+  const auto columnMeets = [&](Integer x0, Integer x1) { return !Area || (x1 >= area.Left - 1 && x0 <= area.Right); };
+  const auto rowMeets = [&](Integer y0, Integer y1) { return !Area || (y1 >= area.Top - 1 && y0 <= area.Bottom); };
 
   Canvas.Pen.SetColor(Style.color);
   Canvas.Pen.SetWidth(1);
@@ -111,7 +118,7 @@ void PaintGuideLines(TCanvas& Canvas, Integer Width, Integer Height, const Guide
   const double perPixel = 100.0 / double(std::max(Scale, Integer(1)));
   if (sx > 20 && rowMeets(0, 1 + lineHeight))
     for (Integer i = 0; i <= Width / sx; ++i) {
-      if (Area && i * sx + 1 > Area->Right)
+      if (Area && i * sx + 1 > area.Right)
         break;  // this label and every one after it start right of the area
       const QString label = GuideLabel(double(i) * sx * perPixel + XWind);
       if (columnMeets(i * sx + 1, i * sx + 3 + Integer(label.size()) * digitWidth))
