@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "model/mapfile.h"
 
 namespace korvane {
 
@@ -33,12 +36,26 @@ void DelSelected(std::vector<Integer>& Selected, Integer Index)
 
 // ---- grouping ----------------------------------------------------------------------------
 
+Integer GroupLevels(const TQELMapObjectMem& Obj, Integer Cap)
+{
+  if (Obj.Tag != okGroup)
+    return 0;
+  Integer deepest = 0;
+  if (Obj.Members && Cap > 1)
+    for (const TQELMapObjectMem& m : std::as_const(*Obj.Members)) {
+      deepest = std::max(deepest, GroupLevels(m, Cap - 1));
+      if (deepest >= Cap - 1)
+        break;
+    }
+  return 1 + deepest;
+}
+
 std::vector<Integer> GroupablePositions(const TQelMapList& Objects, std::span<const Integer> Indexes)
 {
   std::vector<Integer> out;
   out.reserve(Indexes.size());
   for (Integer i : Indexes)
-    if (i >= 0 && i < Objects.Count() && !Objects[i].Lock)
+    if (i >= 0 && i < Objects.Count() && !Objects[i].Lock && GroupLevels(Objects[i], kMaxGroupDepth) < kMaxGroupDepth)
       out.push_back(i);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -28,8 +28,12 @@ void InvSelected(std::vector<Integer>& Selected, Integer Index);
 void DelSelected(std::vector<Integer>& Selected, Integer Index);
 
 // ---- grouping -------------------------------------------------------------------------------
+//! Levels of groups in Obj: 0 for an object that is not a group, else 1 + the most levels
+//! of a member; counted only up to Cap (an answer of Cap means Cap or more).
+[[nodiscard]] Integer GroupLevels(const TQELMapObjectMem& Obj, Integer Cap);
 //! The positions of Indexes that may enter a group: list positions whose object is not
-//! locked (whatever mpLocked says), ascending, each once (a position named twice would
+//! locked (whatever mpLocked says) and holds fewer than kMaxGroupDepth levels of groups (the
+//! new group must still fit in a file), ascending, each once (a position named twice would
 //! otherwise be copied twice and delete a neighbour).
 [[nodiscard]] std::vector<Integer> GroupablePositions(const TQelMapList& Objects, std::span<const Integer> Indexes);
 //! The member list of a group of the objects at Positions, in that order: copies of the

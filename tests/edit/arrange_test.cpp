@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "edit/arrange.h"
+#include "model/mapfile.h"
+#include "platform/streams.h"
 #include "edit_support.h"
 #include "platform/dialogs.h"
 
@@ -183,6 +185,31 @@ TEST_F(ArrangeTest, GroupMembersKeepTheirDataWhenTheObjectsLeave)
     EXPECT_EQ(member.AdresData->Dom, "7");
     EXPECT_TRUE(member.ExtraData);
   }
+}
+
+TEST_F(ArrangeTest, GroupingStopsAtTheDeepestNestingAFileHolds)
+{
+  // Each step groups the last group with the next square, one level deeper each time. A
+  // group of kMaxGroupDepth levels is left out of a new group, so the map always saves and
+  // reads back.
+  LoadSquares(kMaxGroupDepth + 2);
+  map.GroupObjects({0, 1});
+  for (int level = 2; level <= kMaxGroupDepth + 1; ++level)
+    map.GroupObjects({map.Objects().Count() - 1, 0});
+  const TQelMapList& objects = map.Objects();
+  ASSERT_EQ(objects.Count(), 2);
+  EXPECT_EQ(objects[0].Tag, okPolygon);  // the last square stayed out of the refused group
+  EXPECT_EQ(GroupLevels(objects[1], kMaxGroupDepth + 5), kMaxGroupDepth);
+  EXPECT_EQ(GroupLevels(objects[1], 3), 3);
+  EXPECT_EQ(GroupLevels(objects[0], 3), 0);
+
+  TMemoryStream out;
+  ASSERT_NO_THROW(map.SaveToStream(out));
+  TKorvane again;
+  out.SetPosition(0);
+  again.LoadFromStream(out);
+  ASSERT_EQ(again.Objects().Count(), 2);
+  EXPECT_EQ(GroupLevels(again.Objects()[1], kMaxGroupDepth + 5), kMaxGroupDepth);
 }
 
 // ---- ungrouping ----------------------------------------------------------------------------------
