@@ -15,6 +15,7 @@
 #include "platform/canvas.h"
 #include "platform/qtcanvas.h"
 #include "view/mapview.h"
+#include "view/noteplace.h"
 
 namespace korvane {
 
@@ -373,11 +374,11 @@ void PaintBands::prepare(const TBitmap& Copy)
 
 PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View)
 {
-  // The picture centred on the note's point, at its pixel size times the device factor.
-  const double h = Picture != nullptr ? double(Picture->Height()) * double(View.paintKoef()) : 0;
-  Single x = Note.X, y = Note.Y;
-  View.toDevice(x, y);
-  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2))), 4};
+  // Just the rows the icon covers, as the note is drawn; without a picture it draws none.
+  if (Picture == nullptr || Picture->Empty())
+    return {};
+  const TRect place = NotePlace(Note.X, Note.Y, Picture->Width(), Picture->Height(), View);
+  return {clampRow(place.Top), clampRow(double(place.Bottom) - 1), 4};
 }
 
 PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
