@@ -176,6 +176,10 @@ constexpr std::int64_t kMaxStampPixels = 256 * 256;
 // Fewer listed objects than this have their rows found on the calling thread alone.
 constexpr std::size_t kRowsAlone = 2048;
 
+// How many steps ahead the rows' pass asks for the second line of a detail block: that of
+// prefetchAhead's detail blocks, whose records it asked for earlier still.
+constexpr std::size_t kDetailAhead = 8;
+
 }  // namespace
 
 //! What a band answers the painter: the note pictures fetched before the bands started, and
@@ -623,6 +627,10 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
       prefetchAhead(std::span<const Integer>(order_).first(to), k);
+      // A note's names run into its block's second cache line.
+      if (k + kDetailAhead < to)
+        if (const DetailBlock* b = objects_[order_[k + kDetailAhead]].Detail.get())
+          __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
       const TQELMapObjectMem& o = objects_[order_[k]];
       if (o.Tag == okZametka) {
         // The picture this note had in the drawing before, if any: while the host answers
