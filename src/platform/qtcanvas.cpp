@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -946,6 +945,18 @@ bool copyOpaqueRow(QRgb* to, const QRgb* from, int n, bool clear)
   return fine;
 }
 
+//! Copies n pixels; inline, as a row of an icon is too short to pay for a call of memcpy.
+inline void copyRun(QRgb* to, const QRgb* from, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+  for (; i < n; ++i)
+    to[i] = from[i];
+}
+
 }  // namespace
 
 bool QtRasterEngine::copyOpaque(const QRect& target, const QImage& image, const QRect& from)
@@ -1017,7 +1028,7 @@ bool QtRasterEngine::copyOpaque(const QRect& target, const QImage& image, const 
       if (lo >= hi)
         continue;
       if (run.solid)
-        std::memcpy(row + std::ptrdiff_t(lo) * 4, source + std::ptrdiff_t(lo) * 4, std::size_t(hi - lo) * 4);
+        copyRun(reinterpret_cast<QRgb*>(row) + lo, reinterpret_cast<const QRgb*>(source) + lo, hi - lo);
       else
         (void)copyOpaqueRow(reinterpret_cast<QRgb*>(row) + lo, reinterpret_cast<const QRgb*>(source) + lo, hi - lo,
                             true);

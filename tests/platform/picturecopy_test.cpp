@@ -128,6 +128,8 @@ const CopyCase kCases[] = {
     plain("opaque_inside_rgb", Source::Opaque, kRgb, QRect(7, 9, kPictureWidth, kPictureHeight)),
     plain("opaque_inside_premul", Source::Opaque, kPremul, QRect(7, 9, kPictureWidth, kPictureHeight)),
     plain("opaque_premul_source", Source::OpaquePremul, kRgb, QRect(30, 3, kPictureWidth, kPictureHeight)),
+    clipped("opaque_premul_clip_cuts_columns", Source::OpaquePremul, kPremul, kAt, {0, 0}, QRect(8, 0, 13, 40)),
+    plain("opaque_premul_part_of_picture", Source::OpaquePremul, kRgb, QRect(40, 30, 11, 5), QRect(7, 2, 11, 5)),
     plain("binary_inside_rgb", Source::Binary, kRgb, kAt),
     plain("binary_inside_premul", Source::Binary, kPremul, kAt),
     plain("binary_part_of_picture", Source::Binary, kRgb, QRect(10, 10, 9, 7), QRect(5, 3, 9, 7)),
