@@ -11,6 +11,10 @@
 #include <QPaintDevice>
 #include <QTransform>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane {
 
 namespace {
@@ -899,6 +903,181 @@ TSize QtRasterEngine::textExtent(const QString& text)
 }
 
 // ---- pictures and pixels ------------------------------------------------------------------
+namespace {
+
+// Pictures of at most this many pixels a side have their opaque runs kept (see opaqueRows),
+// and at most this many of them: some 800 KB at worst.
+constexpr int kOpaqueRowsSide = 256;
+constexpr std::size_t kOpaqueRowsKept = 256;
+
+//! One row of copyOpaque: each fully opaque source pixel replaces the target's, and each
+//! clear one (0, accepted only with Clear) leaves it, as SourceOver does with them. False
+//! when a pixel is neither; the row's opaque pixels are written even then, and every other
+//! target pixel is left as it was.
+bool copyOpaqueRow(QRgb* to, const QRgb* from, int n, bool clear)
+{
+  int i = 0;
+  bool fine = true;
+#if defined(__SSE2__)
+  // Without branches on the pixels: icons mix opaque and clear runs unpredictably.
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i clearFine = clear ? ones : zero;
+  __m128i bad = zero;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    // Alpha 0xFF: the top byte shifted down with its sign is all ones.
+    const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(s, 24), ones);
+    const __m128i ok = _mm_or_si128(opaque, _mm_and_si128(clearFine, _mm_cmpeq_epi32(s, zero)));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(ok, ones));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
+  }
+  fine = _mm_movemask_epi8(bad) == 0;
+#endif
+  for (; i < n; ++i) {
+    const QRgb s = from[i];
+    if (qAlpha(s) == 255)
+      to[i] = s;
+    else if (!clear || s != 0)
+      fine = false;
+  }
+  return fine;
+}
+
+//! Copies n pixels; inline, as a row of an icon is too short to pay for a call of memcpy.
+inline void copyRun(QRgb* to, const QRgb* from, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+  for (; i < n; ++i)
+    to[i] = from[i];
+}
+
+}  // namespace
+
+bool QtRasterEngine::copyOpaque(const QRect& target, const QImage& image, const QRect& from)
+{
+  // Only where the painter would do no more than that: a 32-bit picture at its own size,
+  // onto a 32-bit image with no pixel ratio, no smoothing and no points waiting.
+  if (image_ == nullptr || antialias_ || !pixels_.empty())
+    return false;
+  const QImage::Format onto = image_->format();
+  const QImage::Format kind = image.format();
+  if ((onto != QImage::Format_RGB32 && onto != QImage::Format_ARGB32_Premultiplied) ||
+      (kind != QImage::Format_RGB32 && kind != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  if (image_->devicePixelRatio() != 1 || image.devicePixelRatio() != 1)
+    return false;
+  if (target.width() <= 0 || target.height() <= 0 || target.size() != from.size() || !image.rect().contains(from))
+    return false;
+  if (image.constBits() == image_->constBits())
+    return false;  // a copy within the image itself
+  // The painter maps logical pixels to the device by the window origin alone and clips to
+  // the canvas's clip rectangle, unless someone changed it through painter().
+  const QTransform& t = painter_.transform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != -double(origin_.X) || t.dy() != -double(origin_.Y) ||
+      painter_.hasClipping() != hasClip_ || painter_.opacity() != 1)
+    return false;
+
+  // The device pixels drawn: the target, moved by the origin, within the image and the clip.
+  std::int64_t x0 = 0, y0 = 0;
+  std::int64_t x1 = image_->width(), y1 = image_->height();
+  if (hasClip_) {
+    const QRect c = toQRect(clip_);
+    if (c.width() <= 0 || c.height() <= 0)
+      return true;  // the painter's clip is empty too
+    x0 = std::max<std::int64_t>(x0, c.x());
+    y0 = std::max<std::int64_t>(y0, c.y());
+    x1 = std::min<std::int64_t>(x1, std::int64_t(c.x()) + c.width());
+    y1 = std::min<std::int64_t>(y1, std::int64_t(c.y()) + c.height());
+  }
+  const std::int64_t left = std::int64_t(target.x()) - origin_.X;
+  const std::int64_t top = std::int64_t(target.y()) - origin_.Y;
+  x0 = std::max(x0, left);
+  y0 = std::max(y0, top);
+  x1 = std::min(x1, left + target.width());
+  y1 = std::min(y1, top + target.height());
+  if (x0 >= x1 || y0 >= y1)
+    return true;
+
+  // The very pixels the painter draws on: it made them its own when it began.
+  uchar* const bits = const_cast<uchar*>(image_->constBits());
+  const qsizetype stride = image_->bytesPerLine();
+  const bool clear = kind == QImage::Format_ARGB32_Premultiplied;
+  const int n = int(x1 - x0);
+  const int firstColumn = from.x() + int(x0 - left);
+  const int firstRow = from.y() + int(y0 - top);
+  const qsizetype sourceStride = image.bytesPerLine();
+  const uchar* source = image.constBits() + std::ptrdiff_t(firstRow) * sourceStride + std::ptrdiff_t(firstColumn) * 4;
+  uchar* row = bits + std::ptrdiff_t(y0) * stride + std::ptrdiff_t(x0) * 4;
+  // A small premultiplied picture nobody paints on now (a note's masked icon) has its runs
+  // found once; its opaque runs are then copied whole. Other pictures are checked as they
+  // are copied.
+  if (clear && !image.paintingActive() && image.width() <= kOpaqueRowsSide && image.height() <= kOpaqueRowsSide) {
+    const OpaqueRows& runs = opaqueRows(image);
+    if (!runs.usable)
+      return false;
+    for (std::int64_t y = y0; y < y1; ++y, row += stride, source += sourceStride) {
+      const OpaqueRows::Run& run = runs.rows[std::size_t(firstRow + (y - y0))];
+      const int lo = std::max(run.first - firstColumn, 0);
+      const int hi = std::min(run.end - firstColumn, n);
+      if (lo >= hi)
+        continue;
+      if (run.solid)
+        copyRun(reinterpret_cast<QRgb*>(row) + lo, reinterpret_cast<const QRgb*>(source) + lo, hi - lo);
+      else
+        (void)copyOpaqueRow(reinterpret_cast<QRgb*>(row) + lo, reinterpret_cast<const QRgb*>(source) + lo, hi - lo,
+                            true);
+    }
+    return true;
+  }
+  for (std::int64_t y = y0; y < y1; ++y, row += stride, source += sourceStride)
+    if (!copyOpaqueRow(reinterpret_cast<QRgb*>(row), reinterpret_cast<const QRgb*>(source), n, clear))
+      return false;
+  return true;
+}
+
+const QtRasterEngine::OpaqueRows& QtRasterEngine::opaqueRows(const QImage& image)
+{
+  // The cache key changes with every change of the pixels (a painter's begin, a write
+  // through bits() or scanLine()), so an entry stands while its key does.
+  const qint64 key = image.cacheKey();
+  if (const auto it = opaqueRows_.find(key); it != opaqueRows_.end() && it->second.bits == image.constBits() &&
+                                             it->second.rows.size() == std::size_t(image.height()))
+    return it->second;
+  if (opaqueRows_.size() >= kOpaqueRowsKept)
+    opaqueRows_.clear();
+  OpaqueRows& runs = opaqueRows_[key];
+  runs.bits = image.constBits();
+  runs.usable = true;
+  runs.rows.assign(std::size_t(image.height()), {});
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    OpaqueRows::Run& run = runs.rows[std::size_t(y)];
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (p[x] == 0)
+        continue;
+      if (qAlpha(p[x]) != 255)
+        runs.usable = false;
+      if (first < 0)
+        first = x;
+      last = x;
+    }
+    if (first < 0)
+      continue;
+    run.first = first;
+    run.end = last + 1;
+    run.solid = std::all_of(p + first, p + last + 1, [](QRgb v) { return qAlpha(v) == 255; });
+  }
+  return runs;
+}
+
 void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRect& source, TCopyMode mode,
                                bool transparent)
 {
@@ -943,6 +1122,14 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
       return;
     }
   }
+  const QPainter::CompositionMode blend =
+      transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
+  // A picture of opaque and clear pixels only, such as a note's icon, is copied: the
+  // painter's own call costs several times the copy.
+  if (blend == QPainter::CompositionMode_SourceOver && copyOpaque(target, image, from)) {
+    ++copiedPictures_;
+    return;
+  }
   // Copying a surface onto itself reads from a snapshot of the source area.
   QImage snapshot;
   const QImage* pixels = &image;
@@ -951,8 +1138,6 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
     from = QRect(QPoint(0, 0), snapshot.size());
     pixels = &snapshot;
   }
-  const QPainter::CompositionMode blend =
-      transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
   // Most pictures are copied in the pen's own composition: then there is nothing to switch.
   if (blend == penComposition_) {
     painter_.drawImage(target, *pixels, from);

@@ -107,6 +107,9 @@ class QtRasterEngine final : public CanvasEngine {
     recordedRows_.clear();
     unstamped_ = 0;
   }
+  //! Pictures drawn so far by copying their pixels instead of through the painter (see
+  //! drawImage), for tests and measurements.
+  [[nodiscard]] std::int64_t copiedPictures() const { return copiedPictures_; }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.
   [[nodiscard]] QPainter& painter();
@@ -170,6 +173,26 @@ class QtRasterEngine final : public CanvasEngine {
   void paintText(QPainter& p, QTransform base, QPoint at, const QString& text, bool own);
   [[nodiscard]] TextStampKey stampKey(const QString& text) const;
   [[nodiscard]] TextStamp makeStamp(const QString& text);
+  //! Draws a picture at its own size whose pixels are each fully opaque or (all zero) fully
+  //! clear, as the painter's SourceOver would, by copying its opaque pixels inside the
+  //! visible area. False when it cannot be done so (see drawImage): then the painter draws
+  //! it, and what was copied already is drawn again with the same pixels.
+  [[nodiscard]] bool copyOpaque(const QRect& target, const QImage& image, const QRect& from);
+  //! Where a premultiplied picture's rows hold pixels that are not clear, found once per
+  //! picture (by its cache key) so that copyOpaque copies whole runs.
+  struct OpaqueRows {
+    const uchar* bits = nullptr;  //!< the pixels looked at, with the key
+    bool usable = false;          //!< every pixel fully opaque or 0
+    //! Per row: the first and one past the last pixel that is not clear, and whether all
+    //! between them are opaque.
+    struct Run {
+      int first = 0;
+      int end = 0;
+      bool solid = false;
+    };
+    std::vector<Run> rows;
+  };
+  [[nodiscard]] const OpaqueRows& opaqueRows(const QImage& image);
   //! What the painter's pen is now, so it is set again only when that changes.
   enum class Held { Pen, Points, None, Text };
   void usePen(Held h);
@@ -226,6 +249,9 @@ class QtRasterEngine final : public CanvasEngine {
   std::int64_t maxStampPixels_ = 0;
   std::vector<TextRows> recordedRows_;
   int unstamped_ = 0;
+
+  std::int64_t copiedPictures_ = 0;
+  std::unordered_map<qint64, OpaqueRows> opaqueRows_;
 
   std::vector<QPoint> points_;
   std::vector<QPoint> pixels_;

@@ -15,6 +15,7 @@
 #include "platform/canvas.h"
 #include "platform/qtcanvas.h"
 #include "view/mapview.h"
+#include "view/noteplace.h"
 
 namespace korvane {
 
@@ -174,6 +175,10 @@ constexpr std::int64_t kMaxStampPixels = 256 * 256;
 
 // Fewer listed objects than this have their rows found on the calling thread alone.
 constexpr std::size_t kRowsAlone = 2048;
+
+// How many steps ahead the rows' pass asks for the second line of a detail block: that of
+// prefetchAhead's detail blocks, whose records it asked for earlier still.
+constexpr std::size_t kDetailAhead = 8;
 
 }  // namespace
 
@@ -373,11 +378,11 @@ void PaintBands::prepare(const TBitmap& Copy)
 
 PaintBands::Rows PaintBands::noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View)
 {
-  // The picture centred on the note's point, at its pixel size times the device factor.
-  const double h = Picture != nullptr ? double(Picture->Height()) * double(View.paintKoef()) : 0;
-  Single x = Note.X, y = Note.Y;
-  View.toDevice(x, y);
-  return {clampRow(std::floor(double(y) - (h / 2 + 2))), clampRow(std::ceil(double(y) + (h / 2 + 2))), 4};
+  // Just the rows the icon covers, as the note is drawn; without a picture it draws none.
+  if (Picture == nullptr || Picture->Empty())
+    return {};
+  const TRect place = NotePlace(Note.X, Note.Y, Picture->Width(), Picture->Height(), View);
+  return {clampRow(place.Top), clampRow(double(place.Bottom) - 1), 4};
 }
 
 PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
@@ -622,6 +627,10 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
       prefetchAhead(std::span<const Integer>(order_).first(to), k);
+      // A note's names run into its block's second cache line.
+      if (k + kDetailAhead < to)
+        if (const DetailBlock* b = objects_[order_[k + kDetailAhead]].Detail.get())
+          __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
       const TQELMapObjectMem& o = objects_[order_[k]];
       if (o.Tag == okZametka) {
         // The picture this note had in the drawing before, if any: while the host answers
