@@ -107,6 +107,11 @@ class QtRasterEngine final : public CanvasEngine {
     recordedRows_.clear();
     unstamped_ = 0;
   }
+  //! With runs on (the default), a wide solid pen on an image strokes only the runs of an
+  //! outline's segments that come near the visible area, each through its own vertices,
+  //! where that provably gives the pixels of stroking the whole outline (see runReach).
+  //! Off strokes every outline whole, for comparing the two.
+  void setStrokeRuns(bool on) { strokeRuns_ = on; }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.
   [[nodiscard]] QPainter& painter();
@@ -170,6 +175,15 @@ class QtRasterEngine final : public CanvasEngine {
   void paintText(QPainter& p, QTransform base, QPoint at, const QString& text, bool own);
   [[nodiscard]] TextStampKey stampKey(const QString& text) const;
   [[nodiscard]] TextStamp makeStamp(const QString& text);
+  //! How far beyond a segment the painter's wide pen may put pixels (its cap or join
+  //! included, plus a margin), or -1 when an outline may not be stroked in runs.
+  [[nodiscard]] int runReach() const;
+  //! Marks in kept_ the segments of the outline (closed: count of them, else count - 1)
+  //! whose box, widened by reach, meets the visible area; true when some do not.
+  bool markSegments(const TPoint* points, int count, bool closed, int reach);
+  //! Strokes the runs of consecutive kept segments, each as a polyline through the
+  //! outline's own vertices; a closed outline's run may pass its first vertex.
+  void strokeKeptRuns(const TPoint* points, int count, bool closed);
   //! What the painter's pen is now, so it is set again only when that changes.
   enum class Held { Pen, Points, None, Text };
   void usePen(Held h);
@@ -226,6 +240,9 @@ class QtRasterEngine final : public CanvasEngine {
   std::int64_t maxStampPixels_ = 0;
   std::vector<TextRows> recordedRows_;
   int unstamped_ = 0;
+
+  bool strokeRuns_ = true;
+  std::vector<char> kept_;  //!< markSegments(): per segment, whether it is stroked
 
   std::vector<QPoint> points_;
   std::vector<QPoint> pixels_;
