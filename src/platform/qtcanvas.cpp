@@ -609,16 +609,16 @@ bool QtRasterEngine::markSegments(const TPoint* points, int count, bool closed, 
   const std::int64_t right = std::int64_t(visible_.right()) + reach;
   const std::int64_t top = std::int64_t(visible_.top()) - reach;
   const std::int64_t bottom = std::int64_t(visible_.bottom()) + reach;
-  bool dropped = false;
+  int dropped = 0;
   for (int i = 0; i < segments; ++i) {
     const TPoint a = points[i];
     const TPoint b = points[i + 1 == count ? 0 : i + 1];
     const bool in = std::max(a.X, b.X) >= left && std::min(a.X, b.X) <= right && std::max(a.Y, b.Y) >= top &&
                     std::min(a.Y, b.Y) <= bottom;
     kept_[std::size_t(i)] = in;
-    dropped |= !in;
+    dropped += !in;
   }
-  return dropped;
+  return dropped > 0 && (dropped == segments || dropped >= kMinDropped);
 }
 
 void QtRasterEngine::strokeKeptRuns(const TPoint* points, int count, bool closed)

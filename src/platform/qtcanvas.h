@@ -179,7 +179,8 @@ class QtRasterEngine final : public CanvasEngine {
   //! included, plus a margin), or -1 when an outline may not be stroked in runs.
   [[nodiscard]] int runReach() const;
   //! Marks in kept_ the segments of the outline (closed: count of them, else count - 1)
-  //! whose box, widened by reach, meets the visible area; true when some do not.
+  //! whose box, widened by reach, meets the visible area; true when stroking the kept ones
+  //! in runs pays: none is kept, or at least kMinDropped are not.
   bool markSegments(const TPoint* points, int count, bool closed, int reach);
   //! Strokes the runs of consecutive kept segments, each as a polyline through the
   //! outline's own vertices; a closed outline's run may pass its first vertex.
@@ -243,6 +244,8 @@ class QtRasterEngine final : public CanvasEngine {
 
   bool strokeRuns_ = true;
   std::vector<char> kept_;  //!< markSegments(): per segment, whether it is stroked
+  //! Fewer dropped segments than this save less than another stroke call costs.
+  static constexpr int kMinDropped = 4;
 
   std::vector<QPoint> points_;
   std::vector<QPoint> pixels_;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,9 @@ std::vector<Outline> outlines(int penWidth)
   const int reach = 2 * penWidth + 2;
   o.push_back({"joints at the reach", {{-30, 60 - reach}, {20, 60 - reach - 1}, {60, 100 + reach}, {100, 100 + reach + 1},
                                        {140, 60 - reach + 1}, {180, 100 + reach - 1}, {270, 60 - reach}}});
+  // Sharp joints just above the band, outside its rows: their miters reach into it.
+  const int near = std::max(2, penWidth * 6 / 10);
+  o.push_back({"comb over the band", zigZag(-40, 280, 10, 60 - near, 60 - 3 * penWidth - 10)});
   o.push_back({"joints on the band's edges", {{-10, 60}, {40, 100}, {80, 59}, {120, 101}, {160, 60}, {200, 99}, {250, 61}}});
   o.push_back({"vertices far outside",
                {{-15000, 90}, {120, -15000}, {16000, 16000}, {120, 95}, {-3000, 80}, {5000, -7000}, {130, 70}}});
@@ -159,8 +163,8 @@ std::vector<Outline> outlines(int penWidth)
                {{-16000, -16000}, {16000, -15999}, {16000, 16000}, {-16000, 16000}, {-15999, 80}, {16000, 81}}});
   o.push_back({"beyond the device limit", {{-1000000, 90}, {1000000, 60}, {120, 2000000}, {110, -3000000}, {-900000, 95}}});
   o.push_back({"star", star(120, 90, 300, 40, 20)});
-  // A ring whose first vertex lies in the band, at a sharp corner, with a segment far above.
-  o.push_back({"ring from the band", {{120, 80}, {400, -300}, {-300, -290}}});
+  // A ring whose first vertex lies in the band, at a sharp corner, with segments far above.
+  o.push_back({"ring from the band", {{120, 80}, {400, -300}, {300, -400}, {0, -420}, {-200, -380}, {-300, -290}}});
   o.push_back({"doubling back", {{-50, 80}, {300, 80}, {-60, 82}, {290, 75}, {120, 300}, {120, -300}}});
   o.push_back({"repeated vertices", {{-90, -90}, {-90, -90}, {30, 80}, {30, 80}, {330, 270}, {330, 270}, {-90, -90}}});
   // Random outlines reaching well beyond the picture, the same on every run.
