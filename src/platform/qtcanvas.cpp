@@ -568,6 +568,99 @@ void QtRasterEngine::walkRing(const TPoint* points, int count, bool closed)
   flushPixels();
 }
 
+// ---- wide strokes in runs ----------------------------------------------------------------
+// Qt makes the outline of a whole wide stroke before it clips it, so a long line drawn in
+// a small clip (a band of the picture, or a window onto a street) costs its full length.
+// The segments whose box, widened by the pen's reach, misses the visible area put no pixel
+// there: the rest are stroked in runs of consecutive segments, each through the outline's
+// own vertices, so every edge and join near the visible area is the one the whole stroke
+// has. A run ends at a vertex of a dropped segment, farther than the reach from anything
+// visible, so its cap there shows nothing either. This holds where a pixel drawn twice is
+// as if drawn once (an opaque solid pen copied, no smoothing) and nothing along the
+// outline depends on where a stroke starts (no dashes).
+
+int QtRasterEngine::runReach() const
+{
+  if (!strokeRuns_ || image_ == nullptr || !active_ || antialias_ || pixelPen_ || image_->devicePixelRatio() != 1)
+    return -1;
+  if (qpen_.style() != Qt::SolidLine || qpen_.isCosmetic() || qpen_.width() < 2 ||
+      qpen_.brush().style() != Qt::SolidPattern || !qpen_.brush().isOpaque())
+    return -1;
+  if (penComposition_ != QPainter::CompositionMode_SourceOver)
+    return -1;
+  switch (pen_.mode) {
+    case TPenMode::pmCopy:
+    case TPenMode::pmBlack:
+    case TPenMode::pmWhite: break;
+    default: return -1;
+  }
+  const double w = qpen_.widthF();
+  // A round or bevel join and a round cap reach w / 2, a square cap w / sqrt 2; a miter
+  // reaches at most its limit, in pen widths, from the joint.
+  double reach = w;
+  if (qpen_.joinStyle() == Qt::MiterJoin || qpen_.joinStyle() == Qt::SvgMiterJoin)
+    reach = (std::max(qpen_.miterLimit(), 0.0) + 1) * w;
+  if (!(reach < double(1 << 24)))
+    return -1;
+  return int(std::ceil(reach)) + 2;
+}
+
+bool QtRasterEngine::markSegments(const TPoint* points, int count, bool closed, int reach)
+{
+  const int segments = closed ? count : count - 1;
+  kept_.resize(std::size_t(std::max(segments, 0)));
+  const std::int64_t left = std::int64_t(visible_.left()) - reach;
+  const std::int64_t right = std::int64_t(visible_.right()) + reach;
+  const std::int64_t top = std::int64_t(visible_.top()) - reach;
+  const std::int64_t bottom = std::int64_t(visible_.bottom()) + reach;
+  int dropped = 0;
+  for (int i = 0; i < segments; ++i) {
+    const TPoint a = points[i];
+    const TPoint b = points[i + 1 == count ? 0 : i + 1];
+    const bool in = std::max(a.X, b.X) >= left && std::min(a.X, b.X) <= right && std::max(a.Y, b.Y) >= top &&
+                    std::min(a.Y, b.Y) <= bottom;
+    kept_[std::size_t(i)] = in;
+    dropped += !in;
+  }
+  return dropped > 0 && (dropped == segments || dropped >= kMinDropped);
+}
+
+void QtRasterEngine::strokeKeptRuns(const TPoint* points, int count, bool closed)
+{
+  const int segments = int(kept_.size());
+  // A closed outline is walked from just after a dropped segment, so that no run is cut
+  // at its first vertex.
+  int start = 0;
+  if (closed) {
+    while (start < segments && kept_[std::size_t(start)])
+      ++start;
+    if (start == segments)
+      return;
+    ++start;
+  }
+  if (points_.size() < std::size_t(count) + 1)
+    points_.resize(std::size_t(count) + 1);
+  usePen(Held::Pen);
+  for (int k = 0; k < segments;) {
+    const auto seg = [&](int j) { return (start + j) % segments; };
+    if (!kept_[std::size_t(seg(k))]) {
+      ++k;
+      continue;
+    }
+    int end = k;
+    while (end < segments && kept_[std::size_t(seg(end))])
+      ++end;
+    // Segments k ... end - 1, through vertices k ... end.
+    const int n = end - k + 1;
+    for (int j = 0; j < n; ++j) {
+      const TPoint& p = points[(start + k + j) % count];
+      points_[std::size_t(j)] = QPoint(p.X, p.Y);
+    }
+    painter_.drawPolyline(points_.data(), n);
+    k = end;
+  }
+}
+
 // ---- shapes -------------------------------------------------------------------------------
 void QtRasterEngine::drawLine(TPoint from, TPoint to)
 {
@@ -584,6 +677,11 @@ void QtRasterEngine::drawLine(TPoint from, TPoint to)
     const TPoint ends[2] = {from, to};
     walkRing(ends, 2, false);
     return;
+  }
+  if (const int reach = runReach(); reach >= 0) {
+    const TPoint ends[2] = {from, to};
+    if (markSegments(ends, 2, false, reach))
+      return;
   }
   usePen(Held::Pen);
   painter_.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
@@ -602,6 +700,10 @@ void QtRasterEngine::drawPolyline(const TPoint* points, int count)
     walkRing(points, count, false);
     return;
   }
+  if (const int reach = runReach(); reach >= 0 && count >= 2 && markSegments(points, count, false, reach)) {
+    strokeKeptRuns(points, count, false);
+    return;
+  }
   usePen(Held::Pen);
   painter_.drawPolyline(toQt(points, count), count);
 }
@@ -616,6 +718,15 @@ void QtRasterEngine::drawPolygon(const TPoint* points, int count)
   if (!active_ || pen_.mode == TPenMode::pmNop)
     return;
   if (!pixelPen_) {
+    // Qt fills, then strokes: so do the runs.
+    if (const int reach = runReach(); reach >= 0 && count >= 3 && markSegments(points, count, true, reach)) {
+      if (qbrush_.style() != Qt::NoBrush) {
+        usePen(Held::None);
+        painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
+      }
+      strokeKeptRuns(points, count, true);
+      return;
+    }
     usePen(Held::Pen);
     painter_.drawPolygon(toQt(points, count), count, Qt::OddEvenFill);
     return;

@@ -110,6 +110,11 @@ class QtRasterEngine final : public CanvasEngine {
   //! Pictures drawn so far by copying their pixels instead of through the painter (see
   //! drawImage), for tests and measurements.
   [[nodiscard]] std::int64_t copiedPictures() const { return copiedPictures_; }
+  //! With runs on (the default), a wide solid pen on an image strokes only the runs of an
+  //! outline's segments that come near the visible area, each through its own vertices,
+  //! where that provably gives the pixels of stroking the whole outline (see runReach).
+  //! Off strokes every outline whole, for comparing the two.
+  void setStrokeRuns(bool on) { strokeRuns_ = on; }
   //! The active painter (begun if needed), for device work the canvas does not cover,
   //! such as a printer's new page.
   [[nodiscard]] QPainter& painter();
@@ -193,6 +198,16 @@ class QtRasterEngine final : public CanvasEngine {
     std::vector<Run> rows;
   };
   [[nodiscard]] const OpaqueRows& opaqueRows(const QImage& image);
+  //! How far beyond a segment the painter's wide pen may put pixels (its cap or join
+  //! included, plus a margin), or -1 when an outline may not be stroked in runs.
+  [[nodiscard]] int runReach() const;
+  //! Marks in kept_ the segments of the outline (closed: count of them, else count - 1)
+  //! whose box, widened by reach, meets the visible area; true when stroking the kept ones
+  //! in runs pays: none is kept, or at least kMinDropped are not.
+  bool markSegments(const TPoint* points, int count, bool closed, int reach);
+  //! Strokes the runs of consecutive kept segments, each as a polyline through the
+  //! outline's own vertices; a closed outline's run may pass its first vertex.
+  void strokeKeptRuns(const TPoint* points, int count, bool closed);
   //! What the painter's pen is now, so it is set again only when that changes.
   enum class Held { Pen, Points, None, Text };
   void usePen(Held h);
@@ -252,6 +267,10 @@ class QtRasterEngine final : public CanvasEngine {
 
   std::int64_t copiedPictures_ = 0;
   std::unordered_map<qint64, OpaqueRows> opaqueRows_;
+  bool strokeRuns_ = true;
+  std::vector<char> kept_;  //!< markSegments(): per segment, whether it is stroked
+  //! Fewer dropped segments than this save less than another stroke call costs.
+  static constexpr int kMinDropped = 4;
 
   std::vector<QPoint> points_;
   std::vector<QPoint> pixels_;

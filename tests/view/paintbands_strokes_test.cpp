@@ -1,0 +1,151 @@
+// Parallel bands with long wide lines and outlines of many vertices, which each band strokes
+// only in the runs of segments near its rows: the picture is the one-thread rebuild's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <QImage>
+
+#include "model/mapindex.h"
+#include "model/maplist.h"
+#include "model/mapobject.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/qtcanvas.h"
+#include "view/maprenderer.h"
+#include "view/mapview.h"
+#include "view/paintbands.h"
+#include "support/map_builder.h"
+
+namespace korvane {
+namespace {
+
+using namespace korvane::testing;
+
+class Hosts final : public PaintHost, public PipelineHost {
+ public:
+  Hosts()
+  {
+    icon.SetSize(16, 16);
+    icon.Canvas().Brush.SetColor(clRed);
+    icon.Canvas().FillRect({0, 0, 16, 16});
+  }
+  const TBitmap& GetIcon(const AnsiString&, const AnsiString&) override { return icon; }
+  bool Filter() const override { return false; }
+  bool GetFilterMassiv(Integer) const override { return true; }
+  TBitmap icon;
+};
+
+//! Up and down between y0 and y1 from x0 to x1, a vertex every step.
+Vertices zigZag(Single x0, Single x1, Single step, Single y0, Single y1)
+{
+  Vertices v;
+  bool up = false;
+  for (Single x = x0; x <= x1; x += step, up = !up)
+    v.push_back({x, up ? y1 : y0});
+  return v;
+}
+
+//! A winding ring about (cx, cy) of n vertices.
+Vertices ring(Single cx, Single cy, Single r, int n)
+{
+  Vertices v;
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    const double rr = r * (1 + 0.3 * std::sin(7 * a));
+    v.push_back({Single(cx + rr * std::cos(a)), Single(cy + rr * std::sin(a))});
+  }
+  return v;
+}
+
+TQELMapPen widePen(TColor color, Integer width, Integer flags)
+{
+  TQELMapPen pen;
+  pen.Color = color;
+  pen.Width = width;
+  pen.Flags = flags;
+  return pen;
+}
+
+struct Scene {
+  Scene()
+  {
+    objects.AddObjectMem(Filled(-5000, -5000, 5000, 5000, clWhite).Plane(-10));
+    // Round and square ends, crossing every band many times and running far outside.
+    objects.AddObjectMem(Line(zigZag(-4000, 4000, 60, -900, 900)).Pen(widePen(clNavy, 5, 0)));
+    objects.AddObjectMem(Line(zigZag(-3000, 3500, 35, -150, 170)).Pen(widePen(clMaroon, 9, 1)).Plane(1));
+    objects.AddObjectMem(Line(zigZag(-300, 300, 7, -4000, 4000)).Pen(widePen(clTeal, 2, 0)).Plane(2));
+    // Filled and hollow outlines of many vertices, larger than the window.
+    objects.AddObjectMem(Polygon(ring(0, 0, 700, 400)).Fill(clLime).Pen(widePen(clGreen, 7, 0)).Plane(-2));
+    TQELMapBrush hollow;
+    hollow.Style = Byte(TBrushStyle::bsClear);
+    objects.AddObjectMem(Polygon(ring(150, -100, 2500, 900)).Brush(hollow).Pen(widePen(clPurple, 12, 1)).Plane(3));
+    objects.AddObjectMem(Polygon(zigZag(-2500, 2500, 45, -400, 600)).Fill(clYellow).Pen(widePen(clOlive, 4, 0)).Plane(-1));
+    index.SetActive(true);
+    view.setClientSize(640, 480);
+    settings.paint.ClientWidth = 640;
+    settings.paint.ClientHeight = 480;
+  }
+
+  QImage render(int threads)
+  {
+    BandOptions o;
+    o.enabled = threads > 1;
+    o.threads = threads;
+    o.minPixels = 0;
+    o.minObjects = 0;
+    o.minCandidates = 0;
+    renderer.setBandOptions(o);
+    QImage picture(view.clientWidth(), view.clientHeight(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+      TCanvas canvas(std::make_unique<QtRasterEngine>(&picture));
+      renderer.render(view, canvas, lists, settings);
+      canvas.Flush();
+    }
+    return picture;
+  }
+
+  TQelMapList objects;
+  TQelMapIndex index{objects};
+  Hosts hosts;
+  MapRenderer renderer{objects, index, hosts, hosts};
+  MapView view;
+  DrawLists lists;
+  RenderSettings settings;
+};
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      n += ra[x] != rb[x];
+  }
+  return n;
+}
+
+TEST(PaintBandsStrokesTest, LongWideOutlinesKeepTheirPixelsInBands)
+{
+  Scene s;
+  // From the whole scene down to a window onto a few segments.
+  for (const Single half : {4000.0f, 1200.0f, 300.0f, 90.0f}) {
+    SCOPED_TRACE(half);
+    ASSERT_TRUE(s.view.view(120 - half, -80 - half * 0.75f, 120 + half, -80 + half * 0.75f));
+    const QImage one = s.render(1);
+    QImage black(one.size(), one.format());
+    black.fill(Qt::black);
+    ASSERT_GT(differingPixels(one, black), 1000);  // the scene reaches the window
+    for (const int threads : {2, 3, 5, 8}) {
+      const QImage banded = s.render(threads);
+      ASSERT_GT(s.renderer.lastBands(), 1);
+      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane
