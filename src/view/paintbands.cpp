@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include <QImage>
 
+#include "model/mapfile.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"
 #include "platform/canvas.h"
@@ -107,7 +109,7 @@ void BandPool::run(int threads, int count, const std::function<void(int)>& task)
 {
   if (count <= 0)
     return;
-  const int helpers = std::clamp(std::min(threads, count) - 1, 0, int(kMaxBandThreads) - 1);
+  int helpers = std::clamp(std::min(threads, count) - 1, 0, int(kMaxBandThreads) - 1);
   if (helpers == 0) {
     for (int i = 0; i < count; ++i)
       task(i);
@@ -116,10 +118,15 @@ void BandPool::run(int threads, int count, const std::function<void(int)>& task)
   bool sleepers = false;
   {
     const std::lock_guard lock(mutex_);
-    while (int(workers_.size()) < helpers) {
-      const int id = int(workers_.size());
-      workers_.emplace_back([this, id] { loop(id); });
+    // A thread the system refuses leaves the work to those there are, the caller's at least.
+    try {
+      while (int(workers_.size()) < helpers) {
+        const int id = int(workers_.size());
+        workers_.emplace_back([this, id] { loop(id); });
+      }
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): fewer threads draw
     }
+    helpers = std::min(helpers, int(workers_.size()));
     task_ = &task;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
@@ -179,6 +186,24 @@ constexpr std::size_t kRowsAlone = 2048;
 // How many steps ahead the rows' pass asks for the second line of a detail block: that of
 // prefetchAhead's detail blocks, whose records it asked for earlier still.
 constexpr std::size_t kDetailAhead = 8;
+
+//! Ends a band's drawing on its canvas when it goes out of scope.
+class BandFinish {
+ public:
+  BandFinish(TCanvas& canvas, QtRasterEngine& engine) : canvas_(canvas), engine_(engine) {}
+  ~BandFinish()
+  {
+    engine_.setTextStamps(nullptr);
+    canvas_.ClearClipRect();
+    canvas_.Flush();
+  }
+  BandFinish(const BandFinish&) = delete;
+  BandFinish& operator=(const BandFinish&) = delete;
+
+ private:
+  TCanvas& canvas_;
+  QtRasterEngine& engine_;
+};
 
 }  // namespace
 
@@ -322,20 +347,29 @@ const TBitmap* PaintBands::icon(std::string_view NameLib, std::string_view NameP
   return it != icons_.end() ? &it->second.copy : nullptr;
 }
 
-void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth)
+void PaintBands::collectNames(const TQELMapObjectMem& Obj, NameSet& Names)
 {
-  if (Obj.Tag == okGroup) {
-    // Members nest as deep as a file may hold them; every note of them is fetched, drawn
-    // or not.
-    if (Obj.Members && Depth < 256)
-      for (const TQELMapObjectMem& m : *Obj.Members)
-        collectNames(m, Names, Depth + 1);
+  const auto add = [&Names](const TQELMapObjectMem& o) {
+    const NoteView note = DetailNoteView(o);
+    Names.emplace(note.NameLib, note.NamePic);
+  };
+  if (Obj.Tag == okZametka)
+    add(Obj);
+  if (Obj.Tag != okGroup || !Obj.Members)
     return;
+  // Every note of a group's members is fetched, drawn or not. Members nest as deep as a
+  // host builds them, so the lists still to walk are kept here rather than by recursion
+  // (and read as const: a list's non-const walk counts as a change of it).
+  std::vector<const TQelMapList*> open{Obj.Members.get()};
+  while (!open.empty()) {
+    const TQelMapList& list = *open.back();
+    open.pop_back();
+    for (const TQELMapObjectMem& m : list)
+      if (m.Tag == okZametka)
+        add(m);
+      else if (m.Tag == okGroup && m.Members)
+        open.push_back(m.Members.get());
   }
-  if (Obj.Tag != okZametka)
-    return;
-  const NoteView note = DetailNoteView(Obj);
-  Names.emplace(note.NameLib, note.NamePic);
 }
 
 void PaintBands::fetchIcon(const IconName& Name, PaintHost& Host)
@@ -399,8 +433,12 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
   };
 
   if (Obj.Tag == okGroup) {
-    if (Obj.Members && Depth < 256)
-      for (const TQELMapObjectMem& m : *Obj.Members) {
+    // Deeper than a file holds (a host's own nesting), a group is given every row rather
+    // than walked further.
+    if (Depth >= kMaxGroupDepth)
+      return {-int(kRowLimit), int(kRowLimit), 1000};
+    if (Obj.Members)
+      for (const TQELMapObjectMem& m : std::as_const(*Obj.Members)) {
         const Rows part = rowsOf(m, View, Settings, Ppi, Depth + 1);
         if (part.top <= part.bottom) {
           r.top = std::min(r.top, part.top);
@@ -643,7 +681,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         if (pictures_[k] == nullptr)
           missed_[std::size_t(c)] = 1;
       } else if (o.Tag == okGroup) {
-        collectNames(o, names, 0);
+        collectNames(o, names);
         groups.push_back(k);
       } else if (o.Tag == okText)
         texts.push_back(k);
@@ -775,6 +813,10 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     // The band's own image over the same pixels: a painter of its own, clipped to its rows,
     // so no two bands write one pixel.
     TCanvas& canvas = band.on(bits, width, height, bytesPerLine, format, dpmX, dpmY);
+    auto& engine = dynamic_cast<QtRasterEngine&>(canvas.engine());
+    // However the drawing ends, also by an error, the band lets go of the stamps, its clip
+    // and its painter on the picture's pixels: the canvas's own painter is then alone on them.
+    const BandFinish finish(canvas, engine);
     {
       canvas.Pen.Assign(Canvas.Pen);
       canvas.Brush.Assign(Canvas.Brush);
@@ -804,7 +846,6 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         band.steps.push_back(k);
         band.positions.push_back(order_[k]);
       }
-      auto& engine = dynamic_cast<QtRasterEngine&>(canvas.engine());
       engine.setTextStamps(stamps_.empty() ? nullptr : &stamps_);
       for (std::size_t j = 0; j < band.steps.size(); ++j) {
         prefetchAhead(band.positions, j);
@@ -813,9 +854,6 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);
         band.host.setNext(nullptr);
       }
-      engine.setTextStamps(nullptr);
-      canvas.ClearClipRect();
-      canvas.Flush();
     }
   });
 }

@@ -159,7 +159,7 @@ class PaintBands {
   //! The icon names a part of the list met, as the notes' blocks hold them.
   using NameSet = std::unordered_set<IconName, IconNameHash>;
 
-  void collectNames(const TQELMapObjectMem& Obj, NameSet& Names, int Depth);
+  void collectNames(const TQELMapObjectMem& Obj, NameSet& Names);
   void fetchIcon(const IconName& Name, PaintHost& Host);
   //! Makes now what drawing Copy reads, so that the bands only read it.
   static void prepare(const TBitmap& Copy);

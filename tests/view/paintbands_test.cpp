@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include "model/mapfile.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
 #include "model/mapobject.h"
@@ -237,6 +238,35 @@ TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
       EXPECT_EQ(s.lists, oneLists) << threads << " threads";  // prepared in parts when the filter is off
     }
   }
+}
+
+TEST(PaintBandsTest, GroupsNestedBeyondAFilesDepthAreDrawnAndLeftUnchanged)
+{
+  // A host may nest groups deeper than a file holds. The innermost members, a note and a
+  // wide line across the lower picture, must reach every band their pixels do; and drawing
+  // only reads the members' lists (walking them as changed would renumber them, from
+  // several threads at once).
+  Scene s;
+  const Single cx = (s.bounds.X1 + s.bounds.X2) / 2, cy = (s.bounds.Y1 + s.bounds.Y2) / 2;
+  TQELMapObjectMem nested = Group({Note(cx + 40, cy + 90, "Wide"), Line({{cx - 400, cy + 60}, {cx + 400, cy + 140}}).PenWidth(9)});
+  s.hosts.wide.SetSize(56, 18);
+  s.hosts.wide.Canvas().Brush.SetColor(clPurple);
+  s.hosts.wide.Canvas().FillRect({0, 0, 56, 18});
+  for (int level = 1; level < kMaxGroupDepth + 8; ++level)
+    nested = Group({nested, Line({{cx - 50, cy - Single(level)}, {cx + 50, cy - Single(level)}})});
+  s.objects.AddObjectMem(nested);
+  s.index.Reindex();
+  const TQelMapList& top = *std::as_const(s.objects)[s.objects.Count() - 1].Members;
+  const std::uint64_t revision = top.Revision();
+
+  ASSERT_TRUE(s.view.view(s.bounds.X1, s.bounds.Y1, s.bounds.X2, s.bounds.Y2));
+  const QImage one = s.render(1);
+  for (const int threads : {2, 5}) {
+    const QImage banded = s.render(threads);
+    EXPECT_GT(s.renderer.lastBands(), 1) << threads;
+    EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+  }
+  EXPECT_EQ(top.Revision(), revision);
 }
 
 //! The distinct (library, picture) pairs the notes of a list name, group members too.
