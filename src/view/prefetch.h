@@ -16,12 +16,15 @@
 
 namespace korvane {
 
+// The helpers are always inlined: a prefetch changes no state the compiler sees, so a call
+// of one that is not inlined may be dropped as a call without effect.
+
 //! How many steps ahead a record is asked for; its detail block is asked for half as far
 //! ahead, once the record has come.
 inline constexpr std::size_t kPrefetchAhead = 16;
 
 //! Starts loading the record at position i (both of its cache lines), when it exists.
-inline void PrefetchRecord(const TQelMapList& Objects, Integer i)
+[[gnu::always_inline]] inline void PrefetchRecord(const TQelMapList& Objects, Integer i)
 {
   if (i < 0 || i >= Objects.Count())
     return;
@@ -32,7 +35,7 @@ inline void PrefetchRecord(const TQelMapList& Objects, Integer i)
 
 //! Starts loading the detail block of the record at position i (already loaded or on its
 //! way), when it has one.
-inline void PrefetchDetail(const TQelMapList& Objects, Integer i)
+[[gnu::always_inline]] inline void PrefetchDetail(const TQelMapList& Objects, Integer i)
 {
   if (i < 0 || i >= Objects.Count())
     return;
@@ -43,7 +46,7 @@ inline void PrefetchDetail(const TQelMapList& Objects, Integer i)
 //! At step k of n, whose positions At(j) gives: asks for the record kPrefetchAhead steps
 //! on and for the detail block of the one half as far.
 template <class At>
-inline void PrefetchAhead(const TQelMapList& Objects, std::size_t k, std::size_t n, At at)
+[[gnu::always_inline]] inline void PrefetchAhead(const TQelMapList& Objects, std::size_t k, std::size_t n, At at)
 {
   if (k + kPrefetchAhead < n)
     PrefetchRecord(Objects, at(k + kPrefetchAhead));
