@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -19,11 +21,26 @@ namespace korvane {
 
 namespace {
 
+//! r as a QRect. Its sizes must fit an int: rectangles from outside are first kept within
+//! reach of the device (see QtRasterEngine::withinReach).
 QRect toQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 //! The box a shape's outline runs along: GDI boxes leave out their right and bottom edges,
 //! while Qt's outline of QRect(x, y, w, h) covers x ... x + w.
 QRect outlineBox(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1); }
+
+// Edges kept within reach of the device stay within this bound, so that every size and
+// every offset by a pen width or a margin fits an int.
+constexpr std::int64_t kCoordinateLimit = std::numeric_limits<int>::max() / 4;
+
+// How far beyond the device a shape's box may reach before it is cut down. An outline's
+// dashes and an ellipse's curve depend on the whole box, so only boxes far beyond anything
+// the map draws (its device coordinates stay within +-16000) are cut.
+constexpr int kShapeSlack = 1 << 16;
+
+// Nearer than this to the visible area a text is drawn as usual: no coordinate of its
+// drawing then comes near the end of an int.
+constexpr std::int64_t kTextNear = 1 << 20;
 
 Qt::PenStyle geometricDash(TPenStyle s)
 {
@@ -167,12 +184,6 @@ void QtRasterEngine::setAntialiasing(bool on)
   }
 }
 
-QPainter& QtRasterEngine::painter()
-{
-  ensureActive();
-  return painter_;
-}
-
 void QtRasterEngine::end()
 {
   if (active_) {
@@ -265,8 +276,13 @@ void QtRasterEngine::setState(const CanvasState& state, DirtyFlags changed)
     applyBrush();
   }
   if ((changed & kDirtyFont) != 0) {
-    font_ = state.font;
-    fontReady_ = false;
+    // The colour is the text pen's, not the Qt font's: a label of another colour keeps the
+    // font and its metrics.
+    font_.color = state.font.color;
+    if (!(font_ == state.font)) {
+      font_ = state.font;
+      fontReady_ = false;
+    }
   }
   copyMode_ = state.copyMode;
 }
@@ -372,9 +388,10 @@ void QtRasterEngine::setClip(const TRect* deviceRect)
     return;
   }
   // The painter takes clips in logical coordinates and keeps them fixed to the device.
-  QRect r = toQRect(clip_);
+  const TRect c = deviceClip();
+  QRect r = toQRect(c);
   if (r.width() <= 0 || r.height() <= 0)
-    r = QRect(clip_.Left, clip_.Top, 0, 0);
+    r = QRect(c.Left, c.Top, 0, 0);
   painter_.setClipRect(r.translated(origin_.X, origin_.Y));
 }
 
@@ -401,7 +418,7 @@ QRect QtRasterEngine::frameBox(const TRect& box) const
 {
   QRect r = outlineBox(box);
   if (pen_.style == TPenStyle::psInsideFrame && pen_.width > 1) {
-    const int d = pen_.width / 2;
+    const int d = int(std::min<std::int64_t>(pen_.width / 2, kCoordinateLimit));
     r.adjust(d, d, -d, -d);
   }
   return r;
@@ -422,16 +439,52 @@ void QtRasterEngine::addFigure(const TPoint* points, int count, bool closed)
 // one-pixel pens are therefore walked here, pixel by pixel as LineDDA walks them, and the
 // pixels go to the painter as points (with the pen mode, clip and origin applied there).
 
+QSize QtRasterEngine::logicalSize() const
+{
+  if (device_ == nullptr)
+    return {};
+  // In the painter's (logical) pixels: a picture of a higher pixel ratio has more of its own.
+  const qreal ratio = device_->devicePixelRatio();
+  return ratio == 1 ? QSize(device_->width(), device_->height())
+                    : QSize(int(device_->width() / ratio), int(device_->height() / ratio));
+}
+
+TRect QtRasterEngine::withinReach(const TRect& r, int reach) const
+{
+  const QSize size = logicalSize();
+  const auto bound = [](std::int64_t v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); };
+  const std::int64_t left = bound(std::int64_t(origin_.X) - reach);
+  const std::int64_t top = bound(std::int64_t(origin_.Y) - reach);
+  const std::int64_t right = bound(std::int64_t(origin_.X) + size.width() + reach);
+  const std::int64_t bottom = bound(std::int64_t(origin_.Y) + size.height() + reach);
+  const auto x = [&](Integer v) { return Integer(std::clamp<std::int64_t>(v, left, right)); };
+  const auto y = [&](Integer v) { return Integer(std::clamp<std::int64_t>(v, top, bottom)); };
+  return {x(r.Left), y(r.Top), x(r.Right), y(r.Bottom)};
+}
+
+TRect QtRasterEngine::deviceClip() const
+{
+  // A pixel beyond the device on every side keeps an empty clip empty and a clip that
+  // covers the device covering it.
+  const QSize size = logicalSize();
+  const auto x = [&](Integer v) { return Integer(std::clamp<std::int64_t>(v, -1, std::int64_t(size.width()) + 1)); };
+  const auto y = [&](Integer v) { return Integer(std::clamp<std::int64_t>(v, -1, std::int64_t(size.height()) + 1)); };
+  return {x(clip_.Left), y(clip_.Top), x(clip_.Right), y(clip_.Bottom)};
+}
+
+int QtRasterEngine::shapeReach() const
+{
+  // The pen's width and two pixels of rounding, and the slack.
+  return int(std::clamp<Integer>(pen_.width, 1, kShapeSlack)) + 2 + kShapeSlack;
+}
+
 void QtRasterEngine::updateVisible()
 {
   if (device_ == nullptr)
     return;
-  // In the painter's (logical) pixels: a picture of a higher pixel ratio has more of its own.
-  const qreal ratio = device_->devicePixelRatio();
-  QRect v = ratio == 1 ? QRect(0, 0, device_->width(), device_->height())
-                       : QRect(0, 0, int(device_->width() / ratio), int(device_->height() / ratio));
+  QRect v(QPoint(0, 0), logicalSize());
   if (hasClip_)
-    v &= toQRect(clip_);
+    v &= toQRect(deviceClip());
   visible_ = v.translated(origin_.X, origin_.Y);
 }
 
@@ -753,8 +806,9 @@ void QtRasterEngine::drawBezier(const TPoint* points, int count)
   painter_.strokePath(curve, qpen_);
 }
 
-void QtRasterEngine::drawEllipse(const TRect& box)
+void QtRasterEngine::drawEllipse(const TRect& shape)
 {
+  const TRect box = withinReach(shape, shapeReach());
   const QRect r = frameBox(box);
   if (pathOpen_) {
     path_.addEllipse(QRectF(r));
@@ -767,8 +821,9 @@ void QtRasterEngine::drawEllipse(const TRect& box)
   painter_.drawEllipse(r);
 }
 
-void QtRasterEngine::drawRectangle(const TRect& box)
+void QtRasterEngine::drawRectangle(const TRect& shape)
 {
+  const TRect box = withinReach(shape, shapeReach());
   const QRect r = frameBox(box);
   if (pathOpen_) {
     path_.addRect(QRectF(r));
@@ -831,7 +886,9 @@ void QtRasterEngine::fillRect(const TRect& rect)
   if (!active_)
     return;
   PlainMode plain(*this);
-  painter_.fillRect(toQRect(rect), qbrush_);
+  // The brush's pattern is aligned to its origin, not to the rectangle: cutting the
+  // rectangle down to the device leaves every pixel as it was.
+  painter_.fillRect(toQRect(withinReach(rect, 1)), qbrush_);
 }
 
 // ---- text ---------------------------------------------------------------------------------
@@ -853,23 +910,25 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
       it = recording_->emplace(std::move(key), makeStamp(text)).first;
     }
     const TextStamp& stamp = it->second;
-    if (!stamp.ok)
+    if (!stamp.ok()) {
       ++unstamped_;
-    else if (!stamp.image.isNull())
-      recordedRows_.push_back({at.Y + stamp.offset.y(), at.Y + stamp.offset.y() + stamp.image.height() - 1});
+    } else {
+      const auto row = [](std::int64_t y) { return int(std::clamp(y, -kCoordinateLimit, kCoordinateLimit)); };
+      const std::int64_t top = std::int64_t(at.Y) + stamp.offset.y();
+      recordedRows_.push_back({row(top), row(top + stamp.image.height() - 1)});
+    }
     return;
   }
   ensureActive();
-  if (!active_)
+  if (!active_ || outOfReach(at, text))
     return;
   PlainMode plain(*this);
   if (stamps_ != nullptr) {
     const auto it = stamps_->find(stampKey(text));
-    if (it != stamps_->end() && it->second.ok) {
+    if (it != stamps_->end() && it->second.ok()) {
       // The stamp holds the text's pixels, opaque, and nothing else: copying it over what
       // is there gives what drawing the text gives.
-      if (!it->second.image.isNull())
-        painter_.drawImage(QPoint(at.X + it->second.offset.x(), at.Y + it->second.offset.y()), it->second.image);
+      painter_.drawImage(QPoint(at.X + it->second.offset.x(), at.Y + it->second.offset.y()), it->second.image);
       return;
     }
   }
@@ -878,9 +937,27 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
   paintText(painter_, painter_.transform(), QPoint(at.X, at.Y), text, true);
 }
 
+bool QtRasterEngine::outOfReach(TPoint at, const QString& text)
+{
+  const auto beyond = [](std::int64_t v, int lo, int hi) { return std::max<std::int64_t>({lo - v, v - hi, 0}); };
+  const std::int64_t dx = beyond(at.X, visible_.left(), visible_.right());
+  const std::int64_t dy = beyond(at.Y, visible_.top(), visible_.bottom());
+  if (dx <= kTextNear && dy <= kTextNear)
+    return false;
+  // Turned or not, the text's box and glyphs lie within its advance and two cells of its
+  // point, with a margin for glyphs reaching beyond their cell.
+  if (!fontReady_)
+    applyFont();
+  const std::int64_t reach =
+      std::abs(std::int64_t(metrics_.horizontalAdvance(text))) + 2 * std::int64_t(std::abs(cellHeight_)) + 64;
+  return dx > reach || dy > reach;
+}
+
+bool QtRasterEngine::textBoxed() const { return brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid; }
+
 void QtRasterEngine::paintText(QPainter& p, QTransform base, QPoint at, const QString& text, bool own)
 {
-  const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
+  const bool opaque = textBoxed();
   const Integer esc = font_.escapement % 3600;
   QPoint origin = at;
   if (opaque && esc != 0) {
@@ -914,7 +991,8 @@ void QtRasterEngine::paintText(QPainter& p, QTransform base, QPoint at, const QS
     held_ = Held::Text;
     textColor_ = font_.color;
   }
-  p.drawText(QPoint(origin.x(), origin.y() + ascent_), text);
+  // As drawText(QPoint) does it, with the ascent added beyond the range of an int.
+  p.drawText(QPointF(origin.x(), double(origin.y()) + ascent_), text);
   if (esc != 0)
     p.setTransform(base);
 }
@@ -932,7 +1010,7 @@ std::size_t TextStampKeyHash::operator()(const TextStampKey& k) const
 
 TextStampKey QtRasterEngine::stampKey(const QString& text) const
 {
-  const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
+  const bool opaque = textBoxed();
   return {text, font_, opaque, opaque ? brush_.color : TColor(0), antialias_};
 }
 
@@ -951,7 +1029,7 @@ TextStamp QtRasterEngine::makeStamp(const QString& text)
   if (esc % 900 != 0 || antialias_ || cellHeight_ > kMaxStampCell || -font_.height > kMaxStampCell ||
       font_.height > kMaxStampCell)
     return stamp;
-  const bool opaque = brush_.pattern.isNull() && brush_.style == TBrushStyle::bsSolid;
+  const bool opaque = textBoxed();
   // The text's ink and box about its top-left point, unturned, with room to spare: the
   // stamp must hold every pixel, which its empty edge checks below.
   QRect box = metrics_.boundingRect(text).translated(0, ascent_);
@@ -961,34 +1039,25 @@ TextStamp QtRasterEngine::makeStamp(const QString& text)
   const QRect area = esc == 0 ? box : QTransform().rotate(-esc / 10.0).mapRect(box);
   if (area.isEmpty() || std::int64_t(area.width()) * area.height() > maxStampPixels_)
     return stamp;
-  // Drawn on a scratch picture kept with its painter from stamp to stamp, and copied out.
-  if (stampScratch_.width() < area.width() || stampScratch_.height() < area.height()) {
-    stampPainter_.reset();
-    stampScratch_ = QImage(std::max(area.width(), stampScratch_.width()), std::max(area.height(), stampScratch_.height()),
-                           QImage::Format_ARGB32_Premultiplied);
-    if (stampScratch_.isNull())
-      return stamp;
-    if (image_ != nullptr) {
-      stampScratch_.setDotsPerMeterX(image_->dotsPerMeterX());
-      stampScratch_.setDotsPerMeterY(image_->dotsPerMeterY());
-    }
-    stampPainter_ = std::make_unique<QPainter>(&stampScratch_);
-    stampPainter_->setRenderHint(QPainter::Antialiasing, false);
-    stampPainter_->setRenderHint(QPainter::TextAntialiasing, false);
-  }
-  QPainter& p = *stampPainter_;
-  p.setTransform(QTransform());
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setFont(qfont_);
-  p.setBrush(qbrush_);
-  const QTransform base = QTransform::fromTranslate(-area.left(), -area.top());
-  p.setTransform(base);
-  paintText(p, base, QPoint(0, 0), text, false);
-  QImage image = stampScratch_.copy(QRect(QPoint(0, 0), area.size()));
+  // Drawn straight into the stamp's own picture, clear to begin with.
+  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
   if (image.isNull())
     return stamp;
+  image.fill(0);
+  if (image_ != nullptr) {
+    image.setDotsPerMeterX(image_->dotsPerMeterX());
+    image.setDotsPerMeterY(image_->dotsPerMeterY());
+  }
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(qfont_);
+    p.setBrush(qbrush_);
+    const QTransform base = QTransform::fromTranslate(-area.left(), -area.top());
+    p.setTransform(base);
+    paintText(p, base, QPoint(0, 0), text, false);
+  }
   // A pixel on the edge may belong to ink beyond it: such a text is drawn as usual.
   const int w = image.width();
   const int h = image.height();
@@ -1002,7 +1071,6 @@ TextStamp QtRasterEngine::makeStamp(const QString& text)
       return stamp;
   stamp.image = std::move(image);
   stamp.offset = area.topLeft();
-  stamp.ok = true;
   return stamp;
 }
 
@@ -1087,8 +1155,8 @@ bool QtRasterEngine::copyOpaque(const QRect& target, const QImage& image, const 
     return false;
   if (image.constBits() == image_->constBits())
     return false;  // a copy within the image itself
-  // The painter maps logical pixels to the device by the window origin alone and clips to
-  // the canvas's clip rectangle, unless someone changed it through painter().
+  // The painter must map logical pixels to the device by the window origin alone and clip
+  // to the canvas's clip rectangle, as it is set up to.
   const QTransform& t = painter_.transform();
   if (t.type() > QTransform::TxTranslate || t.dx() != -double(origin_.X) || t.dy() != -double(origin_.Y) ||
       painter_.hasClipping() != hasClip_ || painter_.opacity() != 1)
@@ -1098,7 +1166,7 @@ bool QtRasterEngine::copyOpaque(const QRect& target, const QImage& image, const 
   std::int64_t x0 = 0, y0 = 0;
   std::int64_t x1 = image_->width(), y1 = image_->height();
   if (hasClip_) {
-    const QRect c = toQRect(clip_);
+    const QRect c = toQRect(deviceClip());
     if (c.width() <= 0 || c.height() <= 0)
       return true;  // the painter's clip is empty too
     x0 = std::max<std::int64_t>(x0, c.x());
@@ -1198,40 +1266,11 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
   if (!active_)
     return;
   const QRect target = toQRect(dest);
-  QRect from = toQRect(source);
-  // Source is in the picture's logical pixels; a picture of a higher ratio holds more.
-  if (const qreal ratio = image.devicePixelRatio(); ratio != 1) {
-    const QRectF device(from.x() * ratio, from.y() * ratio, from.width() * ratio, from.height() * ratio);
-    const QImage* pixels = &image;
-    QImage snapshot;
-    if (image_ != nullptr && !image_->isNull() && image.constBits() == image_->constBits()) {
-      snapshot = image.copy(device.toAlignedRect());
-      pixels = &snapshot;
-    }
-    const QRectF part = pixels == &image ? device : QRectF(QPointF(0, 0), device.size());
-    const QPainter::CompositionMode blend =
-        transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
-    if (!transparent && rasterOps_ && (mode == cmBlackness || mode == cmWhiteness || mode == cmPatCopy)) {
-      PlainMode plain(*this);
-      painter_.fillRect(target, mode == cmPatCopy ? qbrush_ : QBrush(mode == cmBlackness ? Qt::black : Qt::white));
-      return;
-    }
-    painter_.setCompositionMode(blend);
-    painter_.drawImage(QRectF(target), *pixels, part);
-    painter_.setCompositionMode(penComposition_);
+  const QRect from = toQRect(source);
+  if (!transparent && rasterOps_ && (mode == cmBlackness || mode == cmWhiteness || mode == cmPatCopy)) {
+    PlainMode plain(*this);
+    painter_.fillRect(target, mode == cmPatCopy ? qbrush_ : QBrush(mode == cmBlackness ? Qt::black : Qt::white));
     return;
-  }
-  if (!transparent && rasterOps_) {
-    if (mode == cmBlackness || mode == cmWhiteness) {
-      PlainMode plain(*this);
-      painter_.fillRect(target, mode == cmBlackness ? Qt::black : Qt::white);
-      return;
-    }
-    if (mode == cmPatCopy) {
-      PlainMode plain(*this);
-      painter_.fillRect(target, qbrush_);
-      return;
-    }
   }
   const QPainter::CompositionMode blend =
       transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
@@ -1241,21 +1280,26 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
     ++copiedPictures_;
     return;
   }
-  // Copying a surface onto itself reads from a snapshot of the source area.
+  // Source is in the picture's logical pixels; a picture of a higher ratio holds more.
+  const qreal ratio = image.devicePixelRatio();
+  QRectF part = ratio == 1 ? QRectF(from) : QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
+                                                   from.height() * ratio);
+  // Copying a surface onto itself reads from a snapshot of the source area (of its size,
+  // as QImage::copy makes it).
   QImage snapshot;
   const QImage* pixels = &image;
   if (image_ != nullptr && !image_->isNull() && image.constBits() == image_->constBits()) {
-    snapshot = image.copy(from);
-    from = QRect(QPoint(0, 0), snapshot.size());
+    snapshot = image.copy(part.toAlignedRect());
+    part = QRectF(QPointF(0, 0), part.size());
     pixels = &snapshot;
   }
   // Most pictures are copied in the pen's own composition: then there is nothing to switch.
   if (blend == penComposition_) {
-    painter_.drawImage(target, *pixels, from);
+    painter_.drawImage(QRectF(target), *pixels, part);
     return;
   }
   painter_.setCompositionMode(blend);
-  painter_.drawImage(target, *pixels, from);
+  painter_.drawImage(QRectF(target), *pixels, part);
   painter_.setCompositionMode(penComposition_);
 }
 

@@ -50,13 +50,13 @@ struct TextStampKeyHash {
 };
 
 //! A text drawn once into a picture of its own: its pixels are the text's, box included, at
-//! offset from the point the text is drawn at; every other pixel is transparent. Without
-//! ok the text could not be drawn so (too large, or reaching the picture's edge) and is
-//! drawn as usual instead.
+//! offset from the point the text is drawn at; every other pixel is transparent. Without a
+//! picture (not ok) the text could not be drawn so (too large, or reaching the picture's
+//! edge) and is drawn as usual instead.
 struct TextStamp {
   QImage image;
   QPoint offset;
-  bool ok = false;
+  [[nodiscard]] bool ok() const { return !image.isNull(); }
 };
 
 using TextStamps = std::unordered_map<TextStampKey, TextStamp, TextStampKeyHash>;
@@ -115,9 +115,6 @@ class QtRasterEngine final : public CanvasEngine {
   //! where that provably gives the pixels of stroking the whole outline (see runReach).
   //! Off strokes every outline whole, for comparing the two.
   void setStrokeRuns(bool on) { strokeRuns_ = on; }
-  //! The active painter (begun if needed), for device work the canvas does not cover,
-  //! such as a printer's new page.
-  [[nodiscard]] QPainter& painter();
   //! Ends the painter; the next drawing call begins a new one.
   void end();
 
@@ -164,6 +161,21 @@ class QtRasterEngine final : public CanvasEngine {
   [[nodiscard]] const QPoint* toQt(const TPoint* points, int count);
   //! The outline box of a shape, drawn inside it for a wide psInsideFrame pen.
   [[nodiscard]] QRect frameBox(const TRect& box) const;
+  //! The device's size in logical pixels (0 x 0 without a device).
+  [[nodiscard]] QSize logicalSize() const;
+  //! r with its edges kept, in 64 bits, within the device area (logical coordinates)
+  //! widened by reach: a rectangle a host passes may span more than an int holds. A
+  //! rectangle within that area is left as it is.
+  [[nodiscard]] TRect withinReach(const TRect& r, int reach) const;
+  //! How far beyond the device a shape's box is kept (see kShapeSlack).
+  [[nodiscard]] int shapeReach() const;
+  //! The clip rectangle kept within a pixel beyond the device on every side.
+  [[nodiscard]] TRect deviceClip() const;
+  //! True when a text drawn at `at` cannot reach the visible area (told apart only for a
+  //! point far from it, where its coordinates could overflow).
+  [[nodiscard]] bool outOfReach(TPoint at, const QString& text);
+  //! True when a text is drawn on a box of the brush's colour.
+  [[nodiscard]] bool textBoxed() const;
   //! Adds a figure of count points to the open path, closed or not.
   void addFigure(const TPoint* points, int count, bool closed);
   void updateVisible();
@@ -259,8 +271,6 @@ class QtRasterEngine final : public CanvasEngine {
   const TextStamps* stamps_ = nullptr;
   TextStamps* recording_ = nullptr;
   const TextStamps* knownStamps_ = nullptr;
-  QImage stampScratch_;  //!< where stamps are drawn, with its own painter
-  std::unique_ptr<QPainter> stampPainter_;
   std::int64_t maxStampPixels_ = 0;
   std::vector<TextRows> recordedRows_;
   int unstamped_ = 0;

@@ -28,11 +28,7 @@ constexpr double kMaxPenPixels = 1 << 20;
 void SetObjectPen(const PaintContext& ctx, const TQELMapObjectMem& Obj)
 {
   TPen& pen = ctx.canvas.Pen;
-  Integer width = 1;
-  if (Obj.Pen.Width >= 1) {
-    const double pixels = double(Obj.Pen.Width) * double(ctx.view.scaleKoef()) * double(ctx.view.paintKoef());
-    width = Round(std::min(pixels, kMaxPenPixels));
-  }
+  const Integer width = ObjectPenPixels(Obj, ctx.view);
   // The width is written for every object: that also turns the previous object's geometric
   // pen back into a plain one. Colour, style and mode change only when they differ (the
   // setters compare).
@@ -99,9 +95,17 @@ void PaintOne(const PaintContext& ctx, const TQELMapObjectMem& Obj)
 
 }  // namespace
 
-ObjectPainter::ObjectPainter(PaintHost& host) : host_(host)
+ObjectPainter::ObjectPainter(PaintHost& host, Integer PointCapacity) : host_(host)
 {
-  points_.reserve(std::size_t(kPointBufferCapacity));
+  points_.reserve(std::size_t(std::max<Integer>(PointCapacity, 0)));
+}
+
+Integer ObjectPenPixels(const TQELMapObjectMem& Obj, const MapView& View)
+{
+  if (Obj.Pen.Width < 1)
+    return 1;
+  const double pixels = double(Obj.Pen.Width) * double(View.scaleKoef()) * double(View.paintKoef());
+  return Round(std::min(pixels, kMaxPenPixels));
 }
 
 void ObjectPainter::PaintObject(const TQELMapObjectMem& Obj, TCanvas& Canvas, const MapView& View,

@@ -67,7 +67,9 @@ class ObjectPainter {
   //! Capacity the device point buffer starts with; larger objects grow it once.
   static constexpr Integer kPointBufferCapacity = 16000;
 
-  explicit ObjectPainter(PaintHost& host);
+  //! PointCapacity is what the device point buffer starts with: a painter that draws only
+  //! labels needs none.
+  explicit ObjectPainter(PaintHost& host, Integer PointCapacity = kPointBufferCapacity);
 
   //! Draws Obj by kind, then its house-number label; a group draws its members that are
   //! inside RectView and larger than ObjectView pixels (notes at any size).
@@ -107,6 +109,19 @@ class ObjectPainter {
 //! A readable colour for text on Color: black when its strongest of red, green and blue is
 //! 175 or more, white otherwise.
 [[nodiscard]] TColor GetOptimalColor(TColor Color);
+
+//! The pen width in pixels an object is drawn with: its width in map units at the zoom and
+//! the device factor, rounded (1 below one map unit).
+[[nodiscard]] Integer ObjectPenPixels(const TQELMapObjectMem& Obj, const MapView& View);
+
+//! The character height in pixels of a text label of Size map units, truncated (negative
+//! for a negative size); labels of 6 pixels or less are not drawn.
+[[nodiscard]] Integer LabelPixels(Integer Size, const MapView& View);
+
+//! True when Obj's house-number label is drawn with these settings at this view.
+[[nodiscard]] bool NumberDomShown(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings);
+//! The point, in map units, the house-number label is centred on: the middle of the box.
+void NumberDomAnchor(const TQELMapObjectMem& Obj, Single& X, Single& Y);
 
 //! Extra room a house-number label needs; the labels are laid out without any, so 0.
 [[nodiscard]] Integer GetSizeNumberDom(TCanvas& Canvas, Single X, Single Y, const AnsiString& Text);

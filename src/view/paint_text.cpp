@@ -26,6 +26,13 @@ constexpr Integer kSmallestSkippedText = 6;
 
 }  // namespace
 
+Integer LabelPixels(Integer Size, const MapView& View)
+{
+  // Sizes are map units: the character height grows with the zoom and the device.
+  const double scaled = double(Size) * double(View.scaleKoef()) * double(View.paintKoef());
+  return Trunc(std::clamp(scaled, -kMaxTextPixels, kMaxTextPixels));
+}
+
 AfterKind PaintText(const PaintContext& ctx, const TQELMapObjectMem& Obj)
 {
   TCanvas& canvas = ctx.canvas;
@@ -46,9 +53,7 @@ AfterKind PaintText(const PaintContext& ctx, const TQELMapObjectMem& Obj)
   Single y = text.Y;
   ctx.view.toDevice(x, y);
 
-  // Sizes are map units: the character height grows with the zoom and the device.
-  const double scaled = double(text.Size) * double(ctx.view.scaleKoef()) * double(ctx.view.paintKoef());
-  const Integer pixels = Trunc(std::clamp(scaled, -kMaxTextPixels, kMaxTextPixels));
+  const Integer pixels = LabelPixels(text.Size, ctx.view);
   if (pixels <= kSmallestSkippedText)
     return AfterKind::Label;
 
@@ -70,16 +75,25 @@ AfterKind PaintText(const PaintContext& ctx, const TQELMapObjectMem& Obj)
   return AfterKind::Label;
 }
 
+bool NumberDomShown(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings)
+{
+  // On the screen only when asked for and zoomed in far enough; the printer asks its own
+  // setting instead.
+  const bool shown = Settings.Printing ? Settings.NumberDom
+                                       : (double(View.scale()) > Settings.MinScaleAddress && Settings.mpNumberDom);
+  return shown && Obj.Adres && Obj.AdresData;
+}
+
+void NumberDomAnchor(const TQELMapObjectMem& Obj, Single& X, Single& Y)
+{
+  X = Single(double(Obj.X) + std::fabs(double(Obj.X2) - Obj.X) / 2);
+  Y = Single(double(Obj.Y) + std::fabs(double(Obj.Y2) - Obj.Y) / 2);
+}
+
 void PaintNumberDom(const PaintContext& ctx, const TQELMapObjectMem& Obj)
 {
   const PaintSettings& s = ctx.settings;
-  // On the screen only when asked for and zoomed in far enough; the printer asks its own
-  // setting instead.
-  if (!s.Printing && !(double(ctx.view.scale()) > s.MinScaleAddress && s.mpNumberDom))
-    return;
-  if (!Obj.Adres || !Obj.AdresData)
-    return;
-  if (s.Printing && !s.NumberDom)
+  if (!NumberDomShown(Obj, ctx.view, s))
     return;
 
   const TQELMapAdres& adres = *Obj.AdresData;
@@ -90,8 +104,9 @@ void PaintNumberDom(const PaintContext& ctx, const TQELMapObjectMem& Obj)
     label += adres.Dom1;
   }
 
-  Single ax = Single(double(Obj.X) + std::fabs(double(Obj.X2) - Obj.X) / 2);
-  Single ay = Single(double(Obj.Y) + std::fabs(double(Obj.Y2) - Obj.Y) / 2);
+  Single ax = 0;
+  Single ay = 0;
+  NumberDomAnchor(Obj, ax, ay);
   ctx.view.toDevice(ax, ay);
 
   TCanvas& canvas = ctx.canvas;

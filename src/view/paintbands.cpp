@@ -18,6 +18,7 @@
 #include "platform/qtcanvas.h"
 #include "view/mapview.h"
 #include "view/noteplace.h"
+#include "view/prefetch.h"
 
 namespace korvane {
 
@@ -162,9 +163,6 @@ namespace {
 // kept within this bound, so no margin can overflow.
 constexpr std::int64_t kRowLimit = std::int64_t(kDeviceLimit) * 4;
 
-// Pixel widths beyond this are clamped, as the painter clamps them.
-constexpr double kMaxPenPixels = 1 << 20;
-
 [[nodiscard]] int clampRow(double y)
 {
   if (!(y == y))
@@ -184,8 +182,19 @@ constexpr std::int64_t kMaxStampPixels = 256 * 256;
 constexpr std::size_t kRowsAlone = 2048;
 
 // How many steps ahead the rows' pass asks for the second line of a detail block: that of
-// prefetchAhead's detail blocks, whose records it asked for earlier still.
+// PrefetchAhead's detail blocks, whose records it asked for earlier still.
 constexpr std::size_t kDetailAhead = 8;
+
+//! Gives Canvas the pen, brush, font, copy mode and window origin of From: the state a
+//! band or a recorder starts drawing from.
+void StartFrom(TCanvas& Canvas, const TCanvas& From)
+{
+  Canvas.Pen.Assign(From.Pen);
+  Canvas.Brush.Assign(From.Brush);
+  Canvas.Font.Assign(From.Font);
+  Canvas.SetCopyMode(From.CopyMode());
+  Canvas.SetWindowOrg(From.WindowOrg().X, From.WindowOrg().Y);
+}
 
 //! Ends a band's drawing on its canvas when it goes out of scope.
 class BandFinish {
@@ -234,29 +243,22 @@ struct PaintBands::Band {
   IconHost host;
   ObjectPainter painter;
   std::vector<std::size_t> steps;  //!< the drawing steps reaching the band, in order
-  std::vector<Integer> positions;  //!< their list positions
   //! The picture's pixels seen through this band's own image, and a canvas on it; kept
   //! from one drawing to the next while the picture keeps its pixels, so that the painter
   //! and its fonts are not made again each time.
   QImage pixels;
   std::unique_ptr<TCanvas> canvas;
-  const uchar* bits = nullptr;
-  QSize size;
-  qsizetype bytesPerLine = 0;
-  QImage::Format format = QImage::Format_Invalid;
 
   TCanvas& on(uchar* b, int width, int height, qsizetype bpl, QImage::Format f, int dpmX, int dpmY)
   {
-    if (!canvas || b != bits || size != QSize(width, height) || bpl != bytesPerLine || f != format) {
+    // An image over pixels it does not own shows those very pixels and never copies them.
+    if (!canvas || b != pixels.constBits() || pixels.size() != QSize(width, height) || bpl != pixels.bytesPerLine() ||
+        f != pixels.format()) {
       canvas.reset();
       pixels = QImage(b, width, height, bpl, f);
       pixels.setDotsPerMeterX(dpmX);
       pixels.setDotsPerMeterY(dpmY);
       canvas = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&pixels));
-      bits = b;
-      size = QSize(width, height);
-      bytesPerLine = bpl;
-      format = f;
     }
     return *canvas;
   }
@@ -265,7 +267,8 @@ struct PaintBands::Band {
 //! Draws text labels into stamps (see QtRasterEngine::recordTextStamps) on a canvas of its
 //! own that starts each pass with the drawing canvas's pen, brush and font, as a band does.
 struct PaintBands::Recorder {
-  explicit Recorder(const PaintBands& bands) : host(bands), painter(host) {}
+  // Labels use no device points: the painter reserves none.
+  explicit Recorder(const PaintBands& bands) : host(bands), painter(host, 0) {}
   IconHost host;
   ObjectPainter painter;
   QImage scratch;
@@ -284,33 +287,12 @@ struct PaintBands::Recorder {
       canvas = std::make_unique<TCanvas>(std::make_unique<QtRasterEngine>(&scratch));
     }
     engine().recordTextStamps(&stamps, kMaxStampPixels, known);
-    canvas->Pen.Assign(from.Pen);
-    canvas->Brush.Assign(from.Brush);
-    canvas->Font.Assign(from.Font);
-    canvas->SetCopyMode(from.CopyMode());
-    canvas->SetWindowOrg(from.WindowOrg().X, from.WindowOrg().Y);
+    StartFrom(*canvas, from);
     return *canvas;
   }
 };
 
 PaintBands::PaintBands(const TQelMapList& Objects) : objects_(Objects) {}
-
-void PaintBands::prefetchAhead(std::span<const Integer> Positions, std::size_t k) const
-{
-  // The listed records lie far apart in a large list: asking for the record some steps
-  // ahead, and for the detail block of one half as far, lets the trips to memory overlap.
-  constexpr std::size_t kAhead = 16;
-  if (k + kAhead < Positions.size())
-    if (const Integer i = Positions[k + kAhead]; i >= 0 && i < objects_.Count()) {
-      const char* p = reinterpret_cast<const char*>(&objects_[i]);
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
-    }
-  if (k + kAhead / 2 < Positions.size())
-    if (const Integer i = Positions[k + kAhead / 2]; i >= 0 && i < objects_.Count())
-      if (const DetailBlock* b = objects_[i].Detail.get())
-        __builtin_prefetch(b);
-}
 
 PaintBands::~PaintBands() = default;
 
@@ -332,10 +314,9 @@ bool PaintBands::usable(TCanvas& Canvas, const PaintHost& Host, bool HostBackgro
   const auto* engine = dynamic_cast<const QtRasterEngine*>(&Canvas.engine());
   if (engine == nullptr || engine->pathOpen() || engine->antialiasing())
     return false;
+  // Raster operations need the image formats the bands' own images take.
   const QImage* image = engine->image();
-  if (image == nullptr || image->isNull() || image->devicePixelRatio() != 1)
-    return false;
-  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+  if (image == nullptr || image->isNull() || image->devicePixelRatio() != 1 || !engine->caps().xorPen)
     return false;
   return std::int64_t(image->width()) * image->height() >= Options.minPixels &&
          image->height() >= 2 * kMinBandRows;
@@ -451,10 +432,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
 
   // The pen as the painter sets it, and more: round or square ends, round corners and
   // the rounding of every vertex stay within its width plus two pixels.
-  double pen = 1;
-  if (Obj.Pen.Width >= 1)
-    pen = std::round(std::min(double(Obj.Pen.Width) * double(View.scaleKoef()) * double(View.paintKoef()),
-                              kMaxPenPixels));
+  const double pen = double(ObjectPenPixels(Obj, View));
   const double reach = pen + 2;
 
   switch (Obj.Tag) {
@@ -493,8 +471,7 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
     case okText: {
       TQELMapText text;
       DetailGetText(Obj, text);
-      const double pixels = std::min(
-          std::fabs(double(text.Size) * double(View.scaleKoef()) * double(View.paintKoef())), double(kMaxFontPixels));
+      const double pixels = std::min(std::fabs(double(LabelPixels(text.Size, View))), double(kMaxFontPixels));
       Single x = text.X;
       Single y = text.Y;
       View.toDevice(x, y);
@@ -531,11 +508,10 @@ PaintBands::Rows PaintBands::rowsOf(const TQELMapObjectMem& Obj, const MapView& 
   }
 
   // The house number, centred on the box, one line of the number font high.
-  const bool label = Settings.Printing ? Settings.NumberDom
-                                       : (double(View.scale()) > Settings.MinScaleAddress && Settings.mpNumberDom);
-  if (label && Obj.Adres && Obj.AdresData) {
-    const Single ax = Single(double(Obj.X) + std::fabs(double(Obj.X2) - Obj.X) / 2);
-    const Single ay = Single(double(Obj.Y) + std::fabs(double(Obj.Y2) - Obj.Y) / 2);
+  if (NumberDomShown(Obj, View, Settings)) {
+    Single ax = 0;
+    Single ay = 0;
+    NumberDomAnchor(Obj, ax, ay);
     const double size = std::min(std::fabs(double(Settings.mpNumberDomSizeFont)) * std::max(Ppi, 1) / 72.0,
                                  double(kMaxFontPixels));
     point(ax, ay, size * 2 + 4);
@@ -664,7 +640,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     const std::size_t from = std::size_t(c) * per;
     const std::size_t to = std::min(order_.size(), from + per);
     for (std::size_t k = from; k < to; ++k) {
-      prefetchAhead(std::span<const Integer>(order_).first(to), k);
+      PrefetchAhead(objects_, k, to, [this](std::size_t j) { return order_[j]; });
       // A note's names run into its block's second cache line.
       if (k + kDetailAhead < to)
         if (const DetailBlock* b = objects_[order_[k + kDetailAhead]].Detail.get())
@@ -773,7 +749,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
   TextStamps next;
   for (int t = 0; t < tasks; ++t)
     for (auto& [key, stamp] : recorders_[std::size_t(t)]->stamps)
-      if (stamp.ok)
+      if (stamp.ok())
         next.try_emplace(key, std::move(stamp));
   allKnown_ = std::all_of(next.begin(), next.end(), [this](const auto& e) { return stamps_.find(e.first) != stamps_.end(); });
   stamps_.swap(next);
@@ -803,6 +779,21 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
   lastBands_ = count;
   split(height, count, originY);
 
+  // The steps reaching each band, in drawing order, sorted into the bands in one pass.
+  // Band b holds logical rows edges_[b] + originY ... edges_[b + 1] - 1 + originY and takes
+  // the objects whose rows r meet them: those from the first band whose last row is at
+  // least r.top on, while the band's first row is at most r.bottom.
+  for (int b = 0; b < count; ++b)
+    bands_[std::size_t(b)]->steps.clear();
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    const Rows& r = rows_[k];
+    const std::int64_t top = std::clamp<std::int64_t>(std::int64_t(r.top) - originY, -1, height);
+    const std::int64_t bottom = std::int64_t(r.bottom) - originY;
+    auto b = std::size_t(std::upper_bound(edges_.begin() + 1, edges_.end(), top) - (edges_.begin() + 1));
+    for (; b < std::size_t(count) && edges_[b] <= bottom; ++b)
+      bands_[b]->steps.push_back(k);
+  }
+
   const QImage::Format format = picture.format();
   const int dpmX = picture.dotsPerMeterX();
   const int dpmY = picture.dotsPerMeterY();
@@ -818,11 +809,7 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
     // and its painter on the picture's pixels: the canvas's own painter is then alone on them.
     const BandFinish finish(canvas, engine);
     {
-      canvas.Pen.Assign(Canvas.Pen);
-      canvas.Brush.Assign(Canvas.Brush);
-      canvas.Font.Assign(Canvas.Font);
-      canvas.SetCopyMode(Canvas.CopyMode());
-      canvas.SetWindowOrg(Canvas.WindowOrg().X, Canvas.WindowOrg().Y);
+      StartFrom(canvas, Canvas);
       canvas.SetClipRect({0, top, width, bottom});
       if (Fill != nullptr) {
         // As the pipeline fills the picture: the texture only for the fill itself.
@@ -832,23 +819,10 @@ void PaintBands::paint(const MapView& View, const DrawLists& Lists, TCanvas& Can
         if (!texture.isNull())
           canvas.Brush.SetPattern(QImage());
       }
-      // The rows in the canvas's logical coordinates, as the objects' rows are.
-      const int first = top + Canvas.WindowOrg().Y;
-      const int last = bottom - 1 + Canvas.WindowOrg().Y;
-      // The objects reaching the band's rows first, so that their records can be asked
-      // for ahead of drawing them.
-      band.steps.clear();
-      band.positions.clear();
-      for (std::size_t k = 0; k < order_.size(); ++k) {
-        const Rows& r = rows_[k];
-        if (r.bottom < first || r.top > last)
-          continue;
-        band.steps.push_back(k);
-        band.positions.push_back(order_[k]);
-      }
       engine.setTextStamps(stamps_.empty() ? nullptr : &stamps_);
-      for (std::size_t j = 0; j < band.steps.size(); ++j) {
-        prefetchAhead(band.positions, j);
+      const std::size_t n = band.steps.size();
+      for (std::size_t j = 0; j < n; ++j) {
+        PrefetchAhead(objects_, j, n, [&](std::size_t i) { return order_[band.steps[i]]; });
         const std::size_t k = band.steps[j];
         band.host.setNext(pictures_[k]);
         band.painter.PaintObject(objects_[order_[k]], canvas, View, Settings);

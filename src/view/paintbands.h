@@ -163,8 +163,6 @@ class PaintBands {
   void fetchIcon(const IconName& Name, PaintHost& Host);
   //! Makes now what drawing Copy reads, so that the bands only read it.
   static void prepare(const TBitmap& Copy);
-  //! Asks for the records and detail blocks of the positions some steps after step k.
-  void prefetchAhead(std::span<const Integer> Positions, std::size_t k) const;
   [[nodiscard]] Rows rowsOf(const TQELMapObjectMem& Obj, const MapView& View, const PaintSettings& Settings,
                             int Ppi, int Depth) const;
   [[nodiscard]] static Rows noteRows(const NoteView& Note, const TBitmap* Picture, const MapView& View);

@@ -15,6 +15,7 @@
 #include "view/hittest.h"
 #include "view/maptools.h"
 #include "view/objectpainter.h"
+#include "view/prefetch.h"
 
 namespace korvane {
 
@@ -27,32 +28,8 @@ PaintPipeline::PaintPipeline(const TQelMapList& Objects, TQelMapIndex& Index, Pi
 
 namespace {
 
-// The records a whole-map view asks for lie far apart in a list of a million; each costs a
-// trip to memory. Asking for them this many steps ahead lets those trips overlap.
-constexpr std::size_t kPrefetchAhead = 16;
-
 // Lists shorter than this always go through the index: the walk's saving is small there.
 constexpr Integer kWalkFrom = 4096;
-
-//! Starts loading the record at position i (both of its cache lines), when it exists.
-void prefetchRecord(const TQelMapList& objects, Integer i)
-{
-  if (i < 0 || i >= objects.Count())
-    return;
-  const char* p = reinterpret_cast<const char*>(&objects[i]);
-  __builtin_prefetch(p);
-  __builtin_prefetch(p + sizeof(TQELMapObjectMem) - 1);
-}
-
-//! Starts loading the detail block of the record at position i (already loaded or on
-//! its way), when it has one.
-void prefetchDetail(const TQelMapList& objects, Integer i)
-{
-  if (i < 0 || i >= objects.Count())
-    return;
-  if (const DetailBlock* b = objects[i].Detail.get())
-    __builtin_prefetch(b);
-}
 
 //! What decides a candidate while the filter is off: TestObject's test of the box against
 //! RectView and the size rule with LargerThanPixels's arithmetic, with the view's numbers
@@ -198,7 +175,7 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
         const std::size_t to = std::min(candidates_.size(), from + per);
         for (std::size_t k = from; k < to; ++k) {
           if (k + kPrefetchAhead < to)
-            prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+            PrefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
           const Integer i = candidates_[k];
           if (i < 0 || i >= count)
             continue;
@@ -231,7 +208,7 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
       std::size_t meets = 0;
       for (std::size_t k = 0; k < n; ++k) {
         if (k + kPrefetchAhead < n)
-          prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+          PrefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
         const Integer i = candidates_[k];
         if (i < 0 || i >= count || !sieve.meets(objects_[i]))
           continue;
@@ -245,7 +222,7 @@ void PaintPipeline::prepare(MapView& View, DrawLists& Lists, bool FullScan, Sing
     }
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kPrefetchAhead < n)
-        prefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
+        PrefetchRecord(objects_, candidates_[k + kPrefetchAhead]);
       candidate(candidates_[k]);
     }
   } else if (index_.Active()) {
@@ -333,14 +310,9 @@ void PaintPipeline::paintLists(const MapView& View, const DrawLists& Lists, TCan
                                const PaintSettings& Paint)
 {
   for (const DrawList& list : Lists) {
-    // The record some steps ahead, and the detail block of one half as far, which is read
-    // from that record once it has come.
     const std::size_t n = list.size();
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + kPrefetchAhead < n)
-        prefetchRecord(objects_, list[k + kPrefetchAhead]);
-      if (k + kPrefetchAhead / 2 < n)
-        prefetchDetail(objects_, list[k + kPrefetchAhead / 2]);
+      PrefetchAhead(objects_, k, n, [&list](std::size_t j) { return list[j]; });
       const Integer i = list[k];
       if (i >= 0 && i < objects_.Count())  // lists kept from an earlier preparation may be stale
         Painter.PaintObject(objects_[i], Canvas, View, Paint);

@@ -537,8 +537,8 @@ TEST(PaintBandsTest, StampedTextsGiveTheirOwnPixels)
     recorder.TextOut(at.X, at.Y, text);
     ASSERT_EQ(stamps.size(), 1u);
     const TextStamp& stamp = stamps.begin()->second;
-    EXPECT_EQ(stamp.ok, c.angle % 900 == 0);
-    if (stamp.ok) {
+    EXPECT_EQ(stamp.ok(), c.angle % 900 == 0);
+    if (stamp.ok()) {
       ++stamped;
       ASSERT_EQ(rec.textRows().size(), 1u);
       EXPECT_EQ(rec.unstampedTexts(), 0);
@@ -554,7 +554,7 @@ TEST(PaintBandsTest, StampedTextsGiveTheirOwnPixels)
     const QImage copied = draw(&stamps, &cut);
     EXPECT_GT(differingPixels(direct, blank), 0);
     EXPECT_EQ(differingPixels(direct, copied), 0);
-    if (stamp.ok) {
+    if (stamp.ok()) {
       // The copy comes from the stamp: a stamp made wrong shows in the picture.
       TextStamps wrong = stamps;
       wrong.begin()->second.offset += QPoint(1, 0);
