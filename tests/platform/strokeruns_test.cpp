@@ -15,9 +15,12 @@
 
 #include "platform/canvas.h"
 #include "platform/qtcanvas.h"
+#include "support/golden.h"
 
 namespace korvane {
 namespace {
+
+using korvane::testing::DifferingPixels;
 
 constexpr int kWidth = 240;
 constexpr int kHeight = 180;
@@ -105,18 +108,6 @@ const QImage& draw(const std::vector<TPoint>& pts, Shape shape, const Pen& pen, 
   return s.image;
 }
 
-int differingPixels(const QImage& a, const QImage& b)
-{
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      n += ra[x] != rb[x];
-  }
-  return n;
-}
-
 struct Outline {
   std::string name;
   std::vector<TPoint> points;
@@ -199,7 +190,7 @@ TEST(StrokeRunsTest, PolylinesGiveThePixelsOfTheWholeStroke)
           const Brush& none = kBrushes[0];
           const QImage& runs = draw(o.points, Shape::Polyline, pen, w, clip, none, true);
           const QImage& whole = draw(o.points, Shape::Polyline, pen, w, clip, none, false);
-          ASSERT_EQ(differingPixels(runs, whole), 0)
+          ASSERT_EQ(DifferingPixels(runs, whole), 0)
               << o.name << ", pen " << pen.name << " width " << w << ", clip " << clip.name;
         }
       }
@@ -224,7 +215,7 @@ TEST(StrokeRunsTest, PolygonsGiveThePixelsOfTheWholeFillAndOutline)
           const Brush& brush = kBrushes[pair.brush];
           const QImage& runs = draw(o.points, Shape::Polygon, pen, w, clip, brush, true);
           const QImage& whole = draw(o.points, Shape::Polygon, pen, w, clip, brush, false);
-          ASSERT_EQ(differingPixels(runs, whole), 0) << o.name << ", pen " << pen.name << " width " << w << ", clip "
+          ASSERT_EQ(DifferingPixels(runs, whole), 0) << o.name << ", pen " << pen.name << " width " << w << ", clip "
                                                       << clip.name << ", brush " << brush.name;
         }
 }
@@ -239,7 +230,7 @@ TEST(StrokeRunsTest, LinesGiveThePixelsOfTheWholeStroke)
             continue;
           const QImage& runs = draw(o.points, Shape::Lines, pen, w, clip, kBrushes[0], true);
           const QImage& whole = draw(o.points, Shape::Lines, pen, w, clip, kBrushes[0], false);
-          ASSERT_EQ(differingPixels(runs, whole), 0)
+          ASSERT_EQ(DifferingPixels(runs, whole), 0)
               << o.name << ", pen " << pen.name << " width " << w << ", clip " << clip.name;
         }
 }
@@ -254,7 +245,7 @@ TEST(StrokeRunsTest, AWindowOriginMovesTheVisibleArea)
         for (const Outline& o : outlines(w)) {
           const QImage& runs = draw(o.points, Shape::Polygon, kPens[0], w, clip, kBrushes[1], true, origin);
           const QImage& whole = draw(o.points, Shape::Polygon, kPens[0], w, clip, kBrushes[1], false, origin);
-          ASSERT_EQ(differingPixels(runs, whole), 0) << o.name << ", width " << w << ", clip " << clip.name;
+          ASSERT_EQ(DifferingPixels(runs, whole), 0) << o.name << ", width " << w << ", clip " << clip.name;
         }
 }
 
@@ -265,7 +256,7 @@ TEST(StrokeRunsTest, TheCasesDrawSomethingInTheClip)
   const QImage& image = draw(o.points, Shape::Polyline, kPens[0], 8, kClips[1], kBrushes[0], true);
   QImage white(kWidth, kHeight, QImage::Format_RGB32);
   white.fill(Qt::white);
-  EXPECT_GT(differingPixels(image, white), 500);
+  EXPECT_GT(DifferingPixels(image, white), 500);
 }
 
 }  // namespace

@@ -87,4 +87,18 @@ void ExpectMatchesGolden(const QImage& actual, const QString& name, int toleranc
   EXPECT_TRUE(MatchesGolden(actual, name, tolerance)) << "golden " << name.toStdString();
 }
 
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      n += ra[x] != rb[x];
+  }
+  return n;
+}
+
 }  // namespace korvane::testing

@@ -24,4 +24,8 @@ namespace korvane::testing {
 //! for the caller's line in the message).
 void ExpectMatchesGolden(const QImage& actual, const QString& name, int tolerance = 0);
 
+//! Pixels whose 32-bit words differ between two pictures of one size and 32-bit format; -1
+//! when the sizes differ.
+[[nodiscard]] int DifferingPixels(const QImage& a, const QImage& b);
+
 }  // namespace korvane::testing

@@ -17,6 +17,8 @@
 #include "view/mapview.h"
 #include "view/paintbands.h"
 #include "support/map_builder.h"
+#include "support/golden.h"
+#include "band_render.h"
 
 namespace korvane {
 namespace {
@@ -88,24 +90,7 @@ struct Scene {
     settings.paint.ClientHeight = 480;
   }
 
-  QImage render(int threads)
-  {
-    BandOptions o;
-    o.enabled = threads > 1;
-    o.threads = threads;
-    o.minPixels = 0;
-    o.minObjects = 0;
-    o.minCandidates = 0;
-    renderer.setBandOptions(o);
-    QImage picture(view.clientWidth(), view.clientHeight(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
-      TCanvas canvas(std::make_unique<QtRasterEngine>(&picture));
-      renderer.render(view, canvas, lists, settings);
-      canvas.Flush();
-    }
-    return picture;
-  }
+  QImage render(int threads) { return RenderBanded(renderer, view, lists, settings, threads); }
 
   TQelMapList objects;
   TQelMapIndex index{objects};
@@ -115,18 +100,6 @@ struct Scene {
   DrawLists lists;
   RenderSettings settings;
 };
-
-int differingPixels(const QImage& a, const QImage& b)
-{
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      n += ra[x] != rb[x];
-  }
-  return n;
-}
 
 TEST(PaintBandsStrokesTest, LongWideOutlinesKeepTheirPixelsInBands)
 {
@@ -138,11 +111,11 @@ TEST(PaintBandsStrokesTest, LongWideOutlinesKeepTheirPixelsInBands)
     const QImage one = s.render(1);
     QImage black(one.size(), one.format());
     black.fill(Qt::black);
-    ASSERT_GT(differingPixels(one, black), 1000);  // the scene reaches the window
+    ASSERT_GT(DifferingPixels(one, black), 1000);  // the scene reaches the window
     for (const int threads : {2, 3, 5, 8}) {
       const QImage banded = s.render(threads);
       ASSERT_GT(s.renderer.lastBands(), 1);
-      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
     }
   }
 }

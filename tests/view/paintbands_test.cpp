@@ -26,6 +26,8 @@
 #include "view/mapview.h"
 #include "view/paintbands.h"
 #include "support/map_builder.h"
+#include "support/golden.h"
+#include "band_render.h"
 
 namespace korvane {
 namespace {
@@ -154,24 +156,7 @@ struct Scene {
   }
 
   //! The picture of the current view, with bands (threads > 1) or on one thread.
-  QImage render(int threads)
-  {
-    BandOptions o;
-    o.enabled = threads > 1;
-    o.threads = threads;
-    o.minPixels = 0;
-    o.minObjects = 0;
-    o.minCandidates = 0;
-    renderer.setBandOptions(o);
-    QImage picture(view.clientWidth(), view.clientHeight(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
-      TCanvas canvas(std::make_unique<QtRasterEngine>(&picture));
-      renderer.render(view, canvas, lists, settings);
-      canvas.Flush();
-    }
-    return picture;
-  }
+  QImage render(int threads) { return RenderBanded(renderer, view, lists, settings, threads); }
 
   void centre(Integer scale)
   {
@@ -189,20 +174,6 @@ struct Scene {
   RenderSettings settings;
   TBitmap texture;
 };
-
-int differingPixels(const QImage& a, const QImage& b)
-{
-  if (a.size() != b.size())
-    return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      n += ra[x] != rb[x];
-  }
-  return n;
-}
 
 TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
 {
@@ -230,11 +201,11 @@ TEST(PaintBandsTest, BandsGiveThePixelsOfOneThread)
     EXPECT_EQ(s.renderer.lastBands(), 0);
     const DrawLists oneLists = s.lists;
     const QImage lists = s.render(1);  // a second one-thread rebuild starts from another canvas state
-    EXPECT_EQ(differingPixels(one, lists), 0);
+    EXPECT_EQ(DifferingPixels(one, lists), 0);
     for (const int threads : {2, 3, 5}) {
       const QImage banded = s.render(threads);
       EXPECT_GT(s.renderer.lastBands(), 1) << threads;
-      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
       EXPECT_EQ(s.lists, oneLists) << threads << " threads";  // prepared in parts when the filter is off
     }
   }
@@ -264,7 +235,7 @@ TEST(PaintBandsTest, GroupsNestedBeyondAFilesDepthAreDrawnAndLeftUnchanged)
   for (const int threads : {2, 5}) {
     const QImage banded = s.render(threads);
     EXPECT_GT(s.renderer.lastBands(), 1) << threads;
-    EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+    EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
   }
   EXPECT_EQ(top.Revision(), revision);
 }
@@ -326,7 +297,7 @@ TEST(PaintBandsTest, NotesDrawTheirOwnPictureInEveryBand)
       s.hosts.iconCalls = 0;
       const QImage banded = s.render(threads);
       EXPECT_GT(s.renderer.lastBands(), 1) << threads;
-      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
       // Each picture is asked for once per rebuild (on the calling thread), not per note.
       EXPECT_LE(s.hosts.iconCalls, names) << threads << " threads";
     }
@@ -355,8 +326,8 @@ TEST(PaintBandsTest, NotesDrawTheirOwnPictureInEveryBand)
     change();
     const QImage one = s.render(1);
     const QImage banded = s.render(3);
-    EXPECT_GT(differingPixels(before, one), 0);
-    EXPECT_EQ(differingPixels(one, banded), 0);
+    EXPECT_GT(DifferingPixels(before, one), 0);
+    EXPECT_EQ(DifferingPixels(one, banded), 0);
   }
 }
 
@@ -387,7 +358,7 @@ TEST(PaintBandsTest, TurnedLabelsCrossingBandsKeepTheirPixels)
   for (const int threads : {2, 3, 5, 8}) {
     const QImage banded = s.render(threads);
     ASSERT_GT(s.renderer.lastBands(), 1);
-    EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+    EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
   }
 }
 
@@ -407,7 +378,7 @@ TEST(PaintBandsTest, OddPictureSizesKeepTheirPixels)
     for (const int threads : {2, 5, 16}) {
       const QImage banded = s.render(threads);
       ASSERT_GT(s.renderer.lastBands(), 1);
-      EXPECT_EQ(differingPixels(one, banded), 0) << threads << " threads";
+      EXPECT_EQ(DifferingPixels(one, banded), 0) << threads << " threads";
     }
   }
 }
@@ -552,13 +523,13 @@ TEST(PaintBandsTest, StampedTextsGiveTheirOwnPixels)
       EXPECT_EQ(rec.unstampedTexts(), 1);
     }
     const QImage copied = draw(&stamps, &cut);
-    EXPECT_GT(differingPixels(direct, blank), 0);
-    EXPECT_EQ(differingPixels(direct, copied), 0);
+    EXPECT_GT(DifferingPixels(direct, blank), 0);
+    EXPECT_EQ(DifferingPixels(direct, copied), 0);
     if (stamp.ok()) {
       // The copy comes from the stamp: a stamp made wrong shows in the picture.
       TextStamps wrong = stamps;
       wrong.begin()->second.offset += QPoint(1, 0);
-      EXPECT_GT(differingPixels(direct, draw(&wrong, &cut)), 0);
+      EXPECT_GT(DifferingPixels(direct, draw(&wrong, &cut)), 0);
     }
   }
   EXPECT_EQ(stamped, 4 * 6 * 3 * 2);
@@ -604,8 +575,8 @@ TEST(PaintBandsTest, StampedLabelsFollowEveryChange)
       const QImage first = s.render(threads);
       const QImage again = s.render(threads);  // with the stamps kept from the rebuild before
       EXPECT_GT(s.renderer.lastBands(), 1);
-      EXPECT_EQ(differingPixels(one, first), 0) << threads << " threads";
-      EXPECT_EQ(differingPixels(one, again), 0) << threads << " threads, again";
+      EXPECT_EQ(DifferingPixels(one, first), 0) << threads << " threads";
+      EXPECT_EQ(DifferingPixels(one, again), 0) << threads << " threads, again";
     }
     return one;
   };
@@ -623,17 +594,17 @@ TEST(PaintBandsTest, StampedLabelsFollowEveryChange)
   s.index.SetActive(false);
   s.index.SetActive(true);
   const QImage edit = same("a label's text edited");
-  EXPECT_GT(differingPixels(before, edit), 0);
+  EXPECT_GT(DifferingPixels(before, edit), 0);
 
   s.settings.paint.FontSystem = "Times New Roman Cyr";
   const QImage face = same("another face");
-  EXPECT_GT(differingPixels(edit, face), 0);
+  EXPECT_GT(DifferingPixels(edit, face), 0);
 
   TQelMapList& list = s.objects;
   for (Integer i = 1; i < list.Count(); ++i)
     list.Items(i).Pen.Color = clRed;
   const QImage red = same("another colour");
-  EXPECT_GT(differingPixels(face, red), 0);
+  EXPECT_GT(DifferingPixels(face, red), 0);
 
   ASSERT_TRUE(s.view.view(100, 100, 700, 600));
   (void)same("zoomed in");
