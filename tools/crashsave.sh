@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Crash safety of saving: SIGKILL at random moments while `korvane convert` saves a large
 # binary map, or a large text export, over an existing file. After every trial the target
-# must be the old file or the new one, whole, and nothing else may be left in its folder.
+# must be the old file or the new one, whole, and nothing else may be left in its folder but
+# the save's own temporary file. Linux cannot put an unnamed file in place over another: the
+# finished file gets a temporary name (`town.map.XXXXXX`) and is then renamed over the target,
+# and a kill between the two leaves it beside the target, whole; where the file system has no
+# unnamed files, the temporary file has its name from the start and a kill leaves it part
+# written. Either way the target is untouched. Such files are counted, not failed.
 #
 #   tools/crashsave.sh KORVANE [TRIALS] [BUILDINGS]
 #
 # KORVANE is the built tool; TRIALS (default 100) alternate between the two kinds of save;
 # BUILDINGS (default 20000) sizes the generated maps. Prints a table per kind: the window of
 # kill times (ms after the start), trials, kills that left the old file, kills that came after
-# the new file was in place, saves that ended before the kill, and failures. Exits 1 on any
-# failure.
+# the new file was in place, saves that ended before the kill, kills that left the save's
+# temporary file beside the target (whole, part written), and failures. Exits 1 on any failure.
 set -euo pipefail
 
 korvane=${1:?usage: tools/crashsave.sh KORVANE [TRIALS] [BUILDINGS]}
@@ -53,8 +58,8 @@ for kind in map txt; do
   first[$kind]=$(( read_ms * 8 / 10 ))
   span[$kind]=$(( total * 11 / 10 - first[$kind] ))
 done
-declare -A n=() old=() late=() done_=() bad=()
-for kind in map txt; do n[$kind]=0 old[$kind]=0 late[$kind]=0 done_[$kind]=0 bad[$kind]=0; done
+declare -A n=() old=() late=() done_=() whole=() part=() bad=()
+for kind in map txt; do n[$kind]=0 old[$kind]=0 late[$kind]=0 done_[$kind]=0 whole[$kind]=0 part[$kind]=0 bad[$kind]=0; done
 
 for (( i = 0; i < trials; i++ )); do
   kind=$([ $(( i % 2 )) -eq 0 ] && echo map || echo txt)
@@ -77,8 +82,17 @@ for (( i = 0; i < trials; i++ )); do
   else
     verdict="the file is neither the old nor the new one ($(stat -c %s "$target" 2>/dev/null || echo missing) bytes)"
   fi
-  left=$(cd "$work/target" && ls -A | grep -vx "town.$kind" || true)
-  [ -z "$left" ] || verdict="${verdict:+$verdict; }left beside it: $(echo $left)"
+  left=""
+  for f in $(cd "$work/target" && ls -A); do
+    [ "$f" != "town.$kind" ] || continue
+    if [ "$killed" -eq 1 ] && [[ "$f" =~ ^town\.$kind\.[A-Za-z0-9]{6}$ ]]; then
+      if cmp -s "$work/target/$f" "$work/expected.$kind"; then whole[$kind]=$(( whole[$kind] + 1 ))
+      else part[$kind]=$(( part[$kind] + 1 )); fi
+    else
+      left="${left:+$left }$f"
+    fi
+  done
+  [ -z "$left" ] || verdict="${verdict:+$verdict; }left beside it: $left"
   if [ -n "$verdict" ]; then
     bad[$kind]=$(( bad[$kind] + 1 ))
     echo "crashsave: trial $i ($kind, kill at ${delay_ms} ms): $verdict" >&2
@@ -87,10 +101,10 @@ for (( i = 0; i < trials; i++ )); do
 done
 
 status=0
-printf '%-6s %12s %8s %10s %12s %12s %9s\n' save kill_at_ms trials killed_old killed_after finished failures
+printf '%-6s %12s %8s %10s %12s %12s %10s %9s %9s\n' save kill_at_ms trials killed_old killed_after finished temp_whole temp_part failures
 for kind in map txt; do
-  printf '%-6s %12s %8s %10s %12s %12s %9s\n' "$kind" "${first[$kind]}-$(( first[$kind] + span[$kind] ))" "${n[$kind]}" "${old[$kind]}" \
-    "${late[$kind]}" "${done_[$kind]}" "${bad[$kind]}"
+  printf '%-6s %12s %8s %10s %12s %12s %10s %9s %9s\n' "$kind" "${first[$kind]}-$(( first[$kind] + span[$kind] ))" "${n[$kind]}" "${old[$kind]}" \
+    "${late[$kind]}" "${done_[$kind]}" "${whole[$kind]}" "${part[$kind]}" "${bad[$kind]}"
   [ "${bad[$kind]}" -eq 0 ] || status=1
 done
 exit $status
