@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include <QFont>
@@ -36,10 +37,30 @@ void extend(TRect& bounds, bool& empty, const TRect& r)
 
 //! The box a shape's outline runs along: its pixels left ... right - 1, drawn inside the box
 //! for a wide psInsideFrame pen.
+//! v kept within an Integer: bounds near an end of the range stop there.
+Integer saturated(std::int64_t v)
+{
+  return Integer(std::clamp<std::int64_t>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+
 TRect frameOf(const TRect& box, const PenData& pen)
 {
-  const Integer d = pen.style == TPenStyle::psInsideFrame && pen.width > 1 ? pen.width / 2 : 0;
-  return {box.Left + d, box.Top + d, box.Right - 1 - d, box.Bottom - 1 - d};
+  const std::int64_t d = pen.style == TPenStyle::psInsideFrame && pen.width > 1 ? pen.width / 2 : 0;
+  return {saturated(box.Left + d), saturated(box.Top + d), saturated(std::int64_t(box.Right) - 1 - d),
+          saturated(std::int64_t(box.Bottom) - 1 - d)};
+}
+
+//! Where a picture of w x h pixels drawn at its own size from (x, y) goes, and the part of
+//! it drawn: columns and rows that would lie beyond the end of the range are left out.
+struct OwnSize {
+  TRect dest;
+  TRect source;
+};
+OwnSize ownSize(Integer x, Integer y, Integer w, Integer h)
+{
+  const Integer right = saturated(std::int64_t(x) + w);
+  const Integer bottom = saturated(std::int64_t(y) + h);
+  return {{x, y, right, bottom}, {0, 0, Integer(std::int64_t(right) - x), Integer(std::int64_t(bottom) - y)}};
 }
 
 std::vector<TPoint> corners(const TRect& r)
@@ -424,9 +445,9 @@ void TCanvas::pushState()
 Integer TCanvas::penReach() const
 {
   const PenData& p = Pen.data_;
-  const Integer w = std::max<Integer>(1, p.width);
+  const std::int64_t w = std::max<Integer>(1, p.width);
   // A geometric pen's square ends and mitred corners reach up to about the full width.
-  return p.geometric ? w + 1 : (w + 1) / 2 + 1;
+  return saturated(p.geometric ? w + 1 : (w + 1) / 2 + 1);
 }
 
 void TCanvas::touchPoints(std::span<const TPoint> points, Integer reach)
@@ -441,21 +462,26 @@ void TCanvas::touchPoints(std::span<const TPoint> points, Integer reach)
     r.Bottom = std::max(r.Bottom, p.Y);
   }
   // Inclusive bounds plus the pen's reach; right and bottom become exclusive.
-  r = {r.Left - reach, r.Top - reach, r.Right + reach + 1, r.Bottom + reach + 1};
+  const std::int64_t left = std::int64_t(r.Left) - reach;
+  const std::int64_t top = std::int64_t(r.Top) - reach;
+  const std::int64_t right = std::int64_t(r.Right) + reach + 1;
+  const std::int64_t bottom = std::int64_t(r.Bottom) + reach + 1;
   if (inPath_)
-    extend(pathBounds_, pathEmpty_, r);
+    extend(pathBounds_, pathEmpty_, {saturated(left), saturated(top), saturated(right), saturated(bottom)});
   else if (OnTouched)
-    touchLogical(r);
+    touchLogical(left, top, right, bottom);
 }
 
-void TCanvas::touchLogical(TRect r)
+void TCanvas::touchLogical(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
 {
-  r = {r.Left - windowOrg_.X, r.Top - windowOrg_.Y, r.Right - windowOrg_.X, r.Bottom - windowOrg_.Y};
   TRect limit{0, 0, engine_->deviceCaps(HORZRES), engine_->deviceCaps(VERTRES)};
   if (hasClip_ && !IntersectRect(limit, limit, clip_))
     return;
-  TRect visible;
-  if (IntersectRect(visible, r, limit))
+  // In device pixels, and within the limit before it is an Integer again.
+  const auto x = [&](std::int64_t v) { return Integer(std::clamp<std::int64_t>(v - windowOrg_.X, limit.Left, limit.Right)); };
+  const auto y = [&](std::int64_t v) { return Integer(std::clamp<std::int64_t>(v - windowOrg_.Y, limit.Top, limit.Bottom)); };
+  const TRect visible{x(left), y(top), x(right), y(bottom)};
+  if (visible.Left < visible.Right && visible.Top < visible.Bottom)
     OnTouched(visible);
 }
 
@@ -559,7 +585,7 @@ void TCanvas::pathBox(const TRect& box, bool round)
   }
   const TRect f = frameOf(box, Pen.data_);
   if (round) {
-    engine_->addPathFigure(EllipsePolygon({f.Left, f.Top, f.Right + 1, f.Bottom + 1}), true);
+    engine_->addPathFigure(EllipsePolygon({f.Left, f.Top, saturated(std::int64_t(f.Right) + 1), saturated(std::int64_t(f.Bottom) + 1)}), true);
   } else {
     const TPoint ring[4] = {{f.Left, f.Top}, {f.Right, f.Top}, {f.Right, f.Bottom}, {f.Left, f.Bottom}};
     engine_->addPathFigure(ring, 4, true);
@@ -592,13 +618,14 @@ void TCanvas::TextOut(Integer x, Integer y, const QString& text)
     return;
   const TSize size = engine_->textExtent(text);
   const Integer esc = Font.data_.escapement % 3600;
+  const std::int64_t x0 = x, y0 = y;
   if (esc == 0) {
-    touchLogical({x - 1, y - 1, x + size.cx + 2, y + size.cy + 2});
+    touchLogical(x0 - 1, y0 - 1, x0 + size.cx + 2, y0 + size.cy + 2);
     return;
   }
   // A turned text stays within the circle its box sweeps about the reference point.
-  const Integer r = Integer(std::abs(size.cx) + std::abs(size.cy)) + 2;
-  touchLogical({x - r, y - r, x + r + 1, y + r + 1});
+  const std::int64_t r = std::abs(std::int64_t(size.cx)) + std::abs(std::int64_t(size.cy)) + 2;
+  touchLogical(x0 - r, y0 - r, x0 + r + 1, y0 + r + 1);
 }
 
 TSize TCanvas::TextExtent(const QString& text)
@@ -627,8 +654,8 @@ void TCanvas::Draw(Integer x, Integer y, const TBitmap& bitmap)
   const Integer w = bitmap.Width();
   const Integer h = bitmap.Height();
   const bool transparent = bitmap.Transparent();
-  drawImage({x, y, x + w, y + h}, transparent ? bitmap.transparentImage() : bitmap.image(), {0, 0, w, h},
-            transparent);
+  const OwnSize at = ownSize(x, y, w, h);
+  drawImage(at.dest, transparent ? bitmap.transparentImage() : bitmap.image(), at.source, transparent);
 }
 
 void TCanvas::Draw(Integer x, Integer y, const TPicture& picture)
@@ -639,8 +666,8 @@ void TCanvas::Draw(Integer x, Integer y, const TPicture& picture)
 
 void TCanvas::Draw(Integer x, Integer y, const QImage& image)
 {
-  drawImage({x, y, x + image.width(), y + image.height()}, image, {0, 0, image.width(), image.height()},
-            false);
+  const OwnSize at = ownSize(x, y, image.width(), image.height());
+  drawImage(at.dest, image, at.source, false);
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& bitmap)
@@ -669,7 +696,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
   if (pixels == nullptr)
     return;
   const TPoint o = source.windowOrg_;
-  const TRect device{sourceRect.Left - o.X, sourceRect.Top - o.Y, sourceRect.Right - o.X, sourceRect.Bottom - o.Y};
+  const TRect device{saturated(std::int64_t(sourceRect.Left) - o.X), saturated(std::int64_t(sourceRect.Top) - o.Y),
+                     saturated(std::int64_t(sourceRect.Right) - o.X), saturated(std::int64_t(sourceRect.Bottom) - o.Y)};
   drawImage(dest, *pixels, device, false);
 }
 
@@ -725,7 +753,8 @@ void TCanvas::ClearClipRect()
 TRect TCanvas::ClipRect() const
 {
   TRect r = hasClip_ ? clip_ : TRect{0, 0, engine_->deviceCaps(HORZRES), engine_->deviceCaps(VERTRES)};
-  return {r.Left + windowOrg_.X, r.Top + windowOrg_.Y, r.Right + windowOrg_.X, r.Bottom + windowOrg_.Y};
+  return {saturated(std::int64_t(r.Left) + windowOrg_.X), saturated(std::int64_t(r.Top) + windowOrg_.Y),
+          saturated(std::int64_t(r.Right) + windowOrg_.X), saturated(std::int64_t(r.Bottom) + windowOrg_.Y)};
 }
 
 TPoint TCanvas::SetWindowOrg(Integer x, Integer y)
@@ -742,7 +771,7 @@ void TCanvas::SetPixels(Integer x, Integer y, TColor color)
 {
   engine_->setPixel({x, y}, color);
   if (OnTouched)
-    touchLogical({x, y, x + 1, y + 1});
+    touchLogical(x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
 }
 
 // ---- LineDDA ------------------------------------------------------------------------------

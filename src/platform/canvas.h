@@ -324,7 +324,10 @@ class TCanvas {
   void finishPath(void (CanvasEngine::*draw)());
   [[nodiscard]] Integer penReach() const;
   void touchPoints(std::span<const TPoint> points, Integer reach);
-  void touchLogical(TRect logical);
+  void touchLogical(TRect logical) { touchLogical(logical.Left, logical.Top, logical.Right, logical.Bottom); }
+  //! Reports the logical area [left, right) x [top, bottom) where it meets the device and
+  //! the clip; its edges may lie beyond an int.
+  void touchLogical(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
   std::unique_ptr<CanvasEngine> engine_;
   unsigned dirty_ = kDirtyAll;

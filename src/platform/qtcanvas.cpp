@@ -25,13 +25,30 @@ namespace {
 //! reach of the device (see QtRasterEngine::withinReach).
 QRect toQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
+//! True when toQRect(r) holds r: its sizes fit an int.
+bool fitsQRect(const TRect& r)
+{
+  const auto fits = [](std::int64_t v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); };
+  return fits(std::int64_t(r.Right) - r.Left) && fits(std::int64_t(r.Bottom) - r.Top);
+}
+
+//! r with its sizes taken in 64 bits: a rectangle from outside may span more than an int.
+QRectF sizedF(const TRect& r)
+{
+  return QRectF(r.Left, r.Top, qreal(std::int64_t(r.Right) - r.Left), qreal(std::int64_t(r.Bottom) - r.Top));
+}
+
 //! The box a shape's outline runs along: GDI boxes leave out their right and bottom edges,
 //! while Qt's outline of QRect(x, y, w, h) covers x ... x + w.
 QRect outlineBox(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1); }
 
-// Edges kept within reach of the device stay within this bound, so that every size and
-// every offset by a pen width or a margin fits an int.
+// Points and rows beyond this bound are handled apart (texts drawn about their own point,
+// recorded rows kept here), so that every offset by a size or a margin fits an int.
 constexpr std::int64_t kCoordinateLimit = std::numeric_limits<int>::max() / 4;
+
+// Edges kept within reach of the device stay within this bound: a window origin may put
+// the device anywhere in the range of an int, and the edges may still be moved by a pixel.
+constexpr std::int64_t kEdgeLimit = std::numeric_limits<int>::max() - 2;
 
 // How far beyond the device a shape's box may reach before it is cut down. An outline's
 // dashes and an ellipse's curve depend on the whole box, so only boxes far beyond anything
@@ -215,7 +232,7 @@ void QtRasterEngine::begin()
   }
   painter_.setRenderHint(QPainter::Antialiasing, antialias_);
   painter_.setRenderHint(QPainter::TextAntialiasing, antialias_);
-  painter_.setTransform(QTransform::fromTranslate(-origin_.X, -origin_.Y));
+  painter_.setTransform(QTransform::fromTranslate(-qreal(origin_.X), -qreal(origin_.Y)));
   painter_.setBrushOrigin(origin_.X, origin_.Y);
   if (hasClip_)
     setClip(&clip_);
@@ -387,12 +404,16 @@ void QtRasterEngine::setClip(const TRect* deviceRect)
     painter_.setClipping(false);
     return;
   }
-  // The painter takes clips in logical coordinates and keeps them fixed to the device.
+  // The painter takes clips through its transform and keeps them fixed to the device: the
+  // clip is given in device pixels, untransformed, so that no logical coordinate of it has
+  // to fit an int.
   const TRect c = deviceClip();
   QRect r = toQRect(c);
   if (r.width() <= 0 || r.height() <= 0)
     r = QRect(c.Left, c.Top, 0, 0);
-  painter_.setClipRect(r.translated(origin_.X, origin_.Y));
+  painter_.resetTransform();
+  painter_.setClipRect(r);
+  painter_.setTransform(QTransform::fromTranslate(-qreal(origin_.X), -qreal(origin_.Y)));
 }
 
 void QtRasterEngine::setWindowOrg(TPoint origin)
@@ -400,7 +421,7 @@ void QtRasterEngine::setWindowOrg(TPoint origin)
   origin_ = origin;
   updateVisible();
   if (active_) {
-    painter_.setTransform(QTransform::fromTranslate(-origin.X, -origin.Y));
+    painter_.setTransform(QTransform::fromTranslate(-qreal(origin.X), -qreal(origin.Y)));
     painter_.setBrushOrigin(origin.X, origin.Y);
   }
 }
@@ -416,12 +437,19 @@ const QPoint* QtRasterEngine::toQt(const TPoint* points, int count)
 
 QRect QtRasterEngine::frameBox(const TRect& box) const
 {
-  QRect r = outlineBox(box);
-  if (pen_.style == TPenStyle::psInsideFrame && pen_.width > 1) {
-    const int d = int(std::min<std::int64_t>(pen_.width / 2, kCoordinateLimit));
-    r.adjust(d, d, -d, -d);
-  }
-  return r;
+  if (pen_.style != TPenStyle::psInsideFrame || pen_.width <= 1)
+    return outlineBox(box);
+  // Moved inward in 64 bits; a pen wider than the box turns it inside out, as it would.
+  const std::int64_t d = pen_.width / 2;
+  const auto edge = [](std::int64_t v) { return int(std::clamp(v, -kEdgeLimit, kEdgeLimit)); };
+  const int left = edge(box.Left + d);
+  const int top = edge(box.Top + d);
+  const int right = edge(std::int64_t(box.Right) - 1 - d);
+  const int bottom = edge(std::int64_t(box.Bottom) - 1 - d);
+  const auto size = [](int from, int to) {
+    return int(std::clamp<std::int64_t>(std::int64_t(to) - from, -kEdgeLimit, kEdgeLimit));
+  };
+  return QRect(left, top, size(left, right), size(top, bottom));
 }
 
 void QtRasterEngine::addFigure(const TPoint* points, int count, bool closed)
@@ -452,7 +480,7 @@ QSize QtRasterEngine::logicalSize() const
 TRect QtRasterEngine::withinReach(const TRect& r, int reach) const
 {
   const QSize size = logicalSize();
-  const auto bound = [](std::int64_t v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); };
+  const auto bound = [](std::int64_t v) { return std::clamp(v, -kEdgeLimit, kEdgeLimit); };
   const std::int64_t left = bound(std::int64_t(origin_.X) - reach);
   const std::int64_t top = bound(std::int64_t(origin_.Y) - reach);
   const std::int64_t right = bound(std::int64_t(origin_.X) + size.width() + reach);
@@ -472,6 +500,27 @@ TRect QtRasterEngine::deviceClip() const
   return {x(clip_.Left), y(clip_.Top), x(clip_.Right), y(clip_.Bottom)};
 }
 
+bool QtRasterEngine::stretchWithinReach(QRectF& target, QRectF& part) const
+{
+  const QSize size = logicalSize();
+  const qreal left = qreal(origin_.X) - kShapeSlack;
+  const qreal top = qreal(origin_.Y) - kShapeSlack;
+  const qreal right = qreal(origin_.X) + size.width() + kShapeSlack;
+  const qreal bottom = qreal(origin_.Y) + size.height() + kShapeSlack;
+  if (target.left() >= left && target.right() <= right && target.top() >= top && target.bottom() <= bottom)
+    return true;
+  const QRectF kept = target.intersected(QRectF(QPointF(left, top), QPointF(right, bottom)));
+  if (kept.isEmpty())
+    return false;
+  // The source follows the target's cut in proportion.
+  const qreal sx = part.width() / target.width();
+  const qreal sy = part.height() / target.height();
+  part = QRectF(part.x() + (kept.x() - target.x()) * sx, part.y() + (kept.y() - target.y()) * sy, kept.width() * sx,
+                kept.height() * sy);
+  target = kept;
+  return true;
+}
+
 int QtRasterEngine::shapeReach() const
 {
   // The pen's width and two pixels of rounding, and the slack.
@@ -485,7 +534,17 @@ void QtRasterEngine::updateVisible()
   QRect v(QPoint(0, 0), logicalSize());
   if (hasClip_)
     v &= toQRect(deviceClip());
-  visible_ = v.translated(origin_.X, origin_.Y);
+  // In logical coordinates, kept within an int: with the window origin near an end of the
+  // range, device pixels beyond it are not reached by any logical point.
+  const auto logical = [](std::int64_t d, Integer o) {
+    return int(std::clamp<std::int64_t>(d + o, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  if (v.isEmpty()) {
+    visible_ = QRect();
+    return;
+  }
+  visible_ = QRect(QPoint(logical(v.left(), origin_.X), logical(v.top(), origin_.Y)),
+                   QPoint(logical(v.right(), origin_.X), logical(v.bottom(), origin_.Y)));
 }
 
 void QtRasterEngine::walk(TPoint a, TPoint b)
@@ -856,25 +915,37 @@ void QtRasterEngine::drawDot(TPoint at, bool round)
   ensureActive();
   if (!active_ || qpen_.style() == Qt::NoPen)
     return;
-  const int w = std::max<Integer>(1, pen_.width);
+  const std::int64_t w = std::max<Integer>(1, pen_.width);
   const QBrush ink = qpen_.brush();
-  const int left = at.X - w / 2;
-  const int top = at.Y - w / 2;
+  // In 64 bits: a wide dot near an end of the range reaches beyond an int. Only its part on
+  // the visible area is filled, which is all the clip lets through.
+  const std::int64_t left = std::int64_t(at.X) - w / 2;
+  const std::int64_t top = std::int64_t(at.Y) - w / 2;
+  const std::int64_t shownLeft = visible_.left();
+  const std::int64_t shownRight = std::int64_t(visible_.right()) + 1;
+  const auto span = [&](std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+    x0 = std::max(x0, shownLeft);
+    x1 = std::min(x1, shownRight);
+    y0 = std::max<std::int64_t>(y0, visible_.top());
+    y1 = std::min<std::int64_t>(y1, std::int64_t(visible_.bottom()) + 1);
+    if (x0 < x1 && y0 < y1)
+      painter_.fillRect(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)), ink);
+  };
   if (!round || w <= 2) {
-    painter_.fillRect(QRect(left, top, w, w), ink);
+    span(left, left + w, top, top + w);
     return;
   }
   // A disc of diameter w: every pixel whose centre lies inside, one span per row.
-  const double r = w / 2.0;
-  const int firstRow = std::max(0, visible_.top() - top);
-  const int lastRow = std::min(w - 1, visible_.bottom() - top);
-  for (int j = firstRow; j <= lastRow; ++j) {
-    const double dy = j + 0.5 - r;
+  const double r = double(w) / 2.0;
+  const std::int64_t firstRow = std::max<std::int64_t>(0, visible_.top() - top);
+  const std::int64_t lastRow = std::min<std::int64_t>(w - 1, visible_.bottom() - top);
+  for (std::int64_t j = firstRow; j <= lastRow; ++j) {
+    const double dy = double(j) + 0.5 - r;
     const double half = std::sqrt(std::max(0.0, r * r - dy * dy));
-    const int x0 = int(std::ceil(r - half - 0.5));
-    const int x1 = int(std::floor(r + half - 0.5));
+    const auto x0 = std::int64_t(std::ceil(r - half - 0.5));
+    const auto x1 = std::int64_t(std::floor(r + half - 0.5));
     if (x1 >= x0)
-      painter_.fillRect(QRect(left + x0, top + j, x1 - x0 + 1, 1), ink);
+      span(left + x0, left + x1 + 1, top + j, top + j + 1);
   }
 }
 
@@ -928,7 +999,8 @@ void QtRasterEngine::drawText(TPoint at, const QString& text)
     if (it != stamps_->end() && it->second.ok()) {
       // The stamp holds the text's pixels, opaque, and nothing else: copying it over what
       // is there gives what drawing the text gives.
-      painter_.drawImage(QPoint(at.X + it->second.offset.x(), at.Y + it->second.offset.y()), it->second.image);
+      painter_.drawImage(QPointF(qreal(at.X) + it->second.offset.x(), qreal(at.Y) + it->second.offset.y()),
+                         it->second.image);
       return;
     }
   }
@@ -959,6 +1031,15 @@ void QtRasterEngine::paintText(QPainter& p, QTransform base, QPoint at, const QS
 {
   const bool opaque = textBoxed();
   const Integer esc = font_.escapement % 3600;
+  // Near an end of the range the text is drawn about its own point: no corner of its box
+  // and no glyph position then has to fit an int.
+  const QTransform given = base;
+  const bool far = std::abs(std::int64_t(at.x())) > kCoordinateLimit || std::abs(std::int64_t(at.y())) > kCoordinateLimit;
+  if (far) {
+    base.translate(at.x(), at.y());
+    p.setTransform(base);
+    at = QPoint(0, 0);
+  }
   QPoint origin = at;
   if (opaque && esc != 0) {
     // The turned box goes in as a polygon of whole pixels: the raster engine fills those
@@ -993,8 +1074,8 @@ void QtRasterEngine::paintText(QPainter& p, QTransform base, QPoint at, const QS
   }
   // As drawText(QPoint) does it, with the ascent added beyond the range of an int.
   p.drawText(QPointF(origin.x(), double(origin.y()) + ascent_), text);
-  if (esc != 0)
-    p.setTransform(base);
+  if (esc != 0 || far)
+    p.setTransform(given);
 }
 
 std::size_t TextStampKeyHash::operator()(const TextStampKey& k) const
@@ -1265,41 +1346,48 @@ void QtRasterEngine::drawImage(const TRect& dest, const QImage& image, const TRe
   ensureActive();
   if (!active_)
     return;
-  const QRect target = toQRect(dest);
-  const QRect from = toQRect(source);
   if (!transparent && rasterOps_ && (mode == cmBlackness || mode == cmWhiteness || mode == cmPatCopy)) {
     PlainMode plain(*this);
-    painter_.fillRect(target, mode == cmPatCopy ? qbrush_ : QBrush(mode == cmBlackness ? Qt::black : Qt::white));
+    painter_.fillRect(toQRect(withinReach(dest, 1)), mode == cmPatCopy ? qbrush_ : QBrush(mode == cmBlackness ? Qt::black : Qt::white));
     return;
   }
   const QPainter::CompositionMode blend =
       transparent || !rasterOps_ ? QPainter::CompositionMode_SourceOver : copyComposition(mode);
   // A picture of opaque and clear pixels only, such as a note's icon, is copied: the
   // painter's own call costs several times the copy.
-  if (blend == QPainter::CompositionMode_SourceOver && copyOpaque(target, image, from)) {
+  if (blend == QPainter::CompositionMode_SourceOver && fitsQRect(dest) && fitsQRect(source) &&
+      copyOpaque(toQRect(dest), image, toQRect(source))) {
     ++copiedPictures_;
     return;
   }
   // Source is in the picture's logical pixels; a picture of a higher ratio holds more.
   const qreal ratio = image.devicePixelRatio();
-  QRectF part = ratio == 1 ? QRectF(from) : QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
-                                                   from.height() * ratio);
+  QRectF target = sizedF(dest);
+  QRectF part = sizedF(source);
+  if (ratio != 1)
+    part = QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio);
+  if (!stretchWithinReach(target, part))
+    return;
   // Copying a surface onto itself reads from a snapshot of the source area (of its size,
-  // as QImage::copy makes it).
+  // as QImage::copy makes it; a source too large for one gives none, and nothing is drawn).
   QImage snapshot;
   const QImage* pixels = &image;
   if (image_ != nullptr && !image_->isNull() && image.constBits() == image_->constBits()) {
-    snapshot = image.copy(part.toAlignedRect());
+    const auto bound = [](qreal v) { return std::clamp<qreal>(v, -kCoordinateLimit, kCoordinateLimit); };
+    const QRectF area = QRectF(QPointF(bound(part.left()), bound(part.top())), QPointF(bound(part.right()), bound(part.bottom())));
+    snapshot = image.copy(area.toAlignedRect());
+    if (snapshot.isNull())
+      return;
     part = QRectF(QPointF(0, 0), part.size());
     pixels = &snapshot;
   }
   // Most pictures are copied in the pen's own composition: then there is nothing to switch.
   if (blend == penComposition_) {
-    painter_.drawImage(QRectF(target), *pixels, part);
+    painter_.drawImage(target, *pixels, part);
     return;
   }
   painter_.setCompositionMode(blend);
-  painter_.drawImage(QRectF(target), *pixels, part);
+  painter_.drawImage(target, *pixels, part);
   painter_.setCompositionMode(penComposition_);
 }
 
@@ -1307,7 +1395,11 @@ TColor QtRasterEngine::pixel(TPoint at)
 {
   if (image_ == nullptr)
     return CLR_INVALID;
-  const QPoint d(at.X - origin_.X, at.Y - origin_.Y);
+  const std::int64_t dx = std::int64_t(at.X) - origin_.X;
+  const std::int64_t dy = std::int64_t(at.Y) - origin_.Y;
+  if (dx < 0 || dy < 0 || dx > image_->width() || dy > image_->height())
+    return CLR_INVALID;
+  const QPoint d{int(dx), int(dy)};
   const qreal ratio = image_->devicePixelRatio();
   const QPoint device = ratio == 1 ? d : QPoint(int(d.x() * ratio), int(d.y() * ratio));
   if (!image_->valid(device) || (hasClip_ && !PtInRect(clip_, {d.x(), d.y()})))

@@ -167,6 +167,10 @@ class QtRasterEngine final : public CanvasEngine {
   //! widened by reach: a rectangle a host passes may span more than an int holds. A
   //! rectangle within that area is left as it is.
   [[nodiscard]] TRect withinReach(const TRect& r, int reach) const;
+  //! Cuts a picture's target box (logical pixels) that reaches far beyond the device down to
+  //! the device widened by kShapeSlack, and its source part in proportion; false when
+  //! nothing of it is left.
+  [[nodiscard]] bool stretchWithinReach(QRectF& target, QRectF& part) const;
   //! How far beyond the device a shape's box is kept (see kShapeSlack).
   [[nodiscard]] int shapeReach() const;
   //! The clip rectangle kept within a pixel beyond the device on every side.
