@@ -4,6 +4,7 @@
 // the undo steps and perform the tails.
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "control/korvane.h"
 #include "control/korvane_p.h"
@@ -70,15 +71,24 @@ void TKorvane::GroupObjects(const std::vector<Integer>& Indexes)
   PostObject();
 
   {
-    // The index is rebuilt once at the end instead of updated per object; a map that does
+    // The members' objects leave the list in one pass. For many of them the index is
+    // rebuilt once at the end instead of updated per object, as undo does; a map that does
     // not use the index keeps it off.
-    const IndexPause pause(d->index);
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
-      DelSelected(*it);
-      DeleteObject(*it, false);
-    }
+    std::optional<IndexPause> pause;
+    if (positions.size() > UndoJournal::kBulkPositions)
+      pause.emplace(d->index);
+    MapStore store = d->store();
+    store.removeMany(positions);
+    store.syncCount();
   }
-  d->settings.redrawNeeded = true;
+  // What DeleteObject leaves after each object: no selection, the buffer inactive with
+  // NomerEdit at most the last position.
+  d->selection.selectedObject = false;
+  d->selection.objects.clear();
+  EditBuffer& e = d->edit;
+  e.NomerEdit = std::min(e.NomerEdit, d->objects.Count() - 1);
+  e.TekObjectActive = false;
+  dataChanged(DataChange::Objects);
 }
 
 void TKorvane::UngroupObject()

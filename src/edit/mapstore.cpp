@@ -34,6 +34,33 @@ void MapStore::insertAt(Integer p, const TQELMapObjectMem& Obj)
   index.AddObject(p);
 }
 
+void MapStore::removeMany(std::span<const Integer> Positions)
+{
+  for (std::size_t i = 0; i < Positions.size(); ++i)
+    if (Positions[i] < 0 || Positions[i] >= objects.Count() || (i > 0 && Positions[i] <= Positions[i - 1]))
+      positionError(Positions[i], objects.Count());
+  // The index first, from the last position: the list still holds every object, and those
+  // below the one taken out have not moved, so each box is read where it lies.
+  for (auto it = Positions.rbegin(); it != Positions.rend(); ++it) {
+    TRect cells{0, 0, -1, -1};
+    index.GetRect(*it, cells);
+    index.DelObject(cells, *it);
+    index.DecFrom(*it);
+  }
+  objects.DeleteObjects(Positions);
+}
+
+void MapStore::insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs)
+{
+  // The list checks the positions before it changes; each object is then at its place, as
+  // it is when insertAt enters it into the index.
+  objects.InsertObjects(Positions, Objs);
+  for (const Integer p : Positions) {
+    index.IncFrom(p);
+    index.AddObject(p);
+  }
+}
+
 void MapStore::replaceAt(Integer p, const TQELMapObjectMem& Obj)
 {
   if (p < 0 || p >= objects.Count())

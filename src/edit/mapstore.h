@@ -7,6 +7,8 @@
 //   store.removeAt(q);            // index entries above q shift down
 #pragma once
 
+#include <span>
+
 #include "model/mapfile.h"
 #include "model/mapindex.h"
 #include "model/maplist.h"
@@ -29,6 +31,14 @@ struct MapStore {
   //! Inserts Obj before position p (0 .. count) and enters it into the index. Raises
   //! EListError for a position outside that range, changing nothing.
   void insertAt(Integer p, const TQELMapObjectMem& Obj);
+  //! removeAt of every position of Positions (ascending strictly) from the last, with the
+  //! list changed in one pass. Raises EListError for a position outside the list or out of
+  //! order, changing nothing.
+  void removeMany(std::span<const Integer> Positions);
+  //! insertAt(Positions[i], Objs[i]) for each i in turn (Positions ascending strictly, as
+  //! TQelMapList::InsertObjects takes them), with the list changed in one pass. Raises
+  //! EListError for positions it does not take, changing nothing.
+  void insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs);
   //! Overwrites the record at p (0 .. count-1) with Obj, moving its index entries from the
   //! stored box to Obj's. Raises EListError for a position outside the list.
   void replaceAt(Integer p, const TQELMapObjectMem& Obj);

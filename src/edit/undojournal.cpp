@@ -42,6 +42,12 @@ bool isBulk(const TOperationUndo& S)
   return (S.Operation == uGroup || S.Operation == uUnGroup) && S.Indexes.size() > UndoJournal::kBulkPositions;
 }
 
+//! True when the positions ascend strictly.
+bool ascending(const Positions& I)
+{
+  return std::adjacent_find(I.begin(), I.end(), [](Integer a, Integer b) { return a >= b; }) == I.end();
+}
+
 }  // namespace
 
 const TOperationUndo& UndoJournal::step(Integer Index) const
@@ -196,6 +202,20 @@ bool UndoJournal::undo(MapStore& Store)
     // The step keeps its own copy, to be recorded again when the change is redone.
     Store.insertAt(I[std::size_t(i)], TQelMapList::CopyObject(S.Objects[i]));
   };
+  // Every recorded object back at its place: in one pass over the list when the places
+  // ascend (as a selection's do), else one after the other.
+  const auto putAll = [&] {
+    if (!ascending(I)) {
+      for (Integer i = 0; i < Integer(I.size()); ++i)
+        put(i);
+      return;
+    }
+    std::vector<TQELMapObjectMem> copies;
+    copies.reserve(I.size());
+    for (Integer i = 0; i < Integer(I.size()); ++i)
+      copies.push_back(TQelMapList::CopyObject(S.Objects[i]));
+    Store.insertMany(I, copies);
+  };
   const auto take = [&](Integer p) {
     // A copy of its own: the edit buffer may still share the record's data.
     r.after.AddObjectMem(TQelMapList::CopyObject(Store.objects[p]));
@@ -212,8 +232,7 @@ bool UndoJournal::undo(MapStore& Store)
       }
       break;
     case uDelete:
-      for (Integer i = 0; i < k; ++i)
-        put(i);
+      putAll();
       break;
     case uAppend:
     case uCopy:
@@ -222,8 +241,7 @@ bool UndoJournal::undo(MapStore& Store)
       break;
     case uGroup:
       take(Store.count() - 1);
-      for (Integer i = 0; i < k; ++i)
-        put(i);
+      putAll();
       break;
     case uUnGroup:
       put(0);
@@ -252,14 +270,22 @@ void UndoJournal::reapply(MapStore& Store, const RedoStep& R)
   const Positions& I = R.step.Indexes;
   const Integer k = Integer(I.size());
   const BulkIndex bulk(Store.index, isBulk(R.step));
+  // The recorded objects out of the list, from the last: in one pass when they ascend.
+  const auto removeAll = [&] {
+    if (ascending(I)) {
+      Store.removeMany(I);
+      return;
+    }
+    for (Integer i = k - 1; i >= 0; --i)
+      Store.removeAt(I[std::size_t(i)]);
+  };
   switch (R.step.Operation) {
     case uModify:
       for (Integer i = k - 1; i >= 0; --i)
         Store.replaceAt(I[std::size_t(i)], R.after[i]);
       break;
     case uDelete:
-      for (Integer i = k - 1; i >= 0; --i)
-        Store.removeAt(I[std::size_t(i)]);
+      removeAll();
       break;
     case uAppend:
     case uCopy:
@@ -267,8 +293,7 @@ void UndoJournal::reapply(MapStore& Store, const RedoStep& R)
         Store.insertAt(I[std::size_t(i)], R.after[i]);
       break;
     case uGroup:
-      for (Integer i = k - 1; i >= 0; --i)
-        Store.removeAt(I[std::size_t(i)]);
+      removeAll();
       (void)Store.append(R.after[0]);
       break;
     case uUnGroup:

@@ -154,6 +154,57 @@ void TQelMapList::DeleteObject(Integer Index)
   items_.erase(items_.begin() + Index);
 }
 
+void TQelMapList::DeleteObjects(std::span<const Integer> Positions)
+{
+  if (Positions.empty())
+    return;
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const Integer p = Positions[i];
+    if (p < 0 || p >= Count() || (i > 0 && p <= Positions[i - 1]))
+      RaiseListIndexError(p);
+  }
+  touch();
+  // The kept records move down over the removed ones, each once; a removed record lets go
+  // of what it refers to when it is overwritten or, at the end, erased.
+  auto out = items_.begin() + Positions.front();
+  std::size_t next = 0;
+  for (auto it = out; it != items_.end(); ++it) {
+    if (next < Positions.size() && it - items_.begin() == Positions[next]) {
+      ++next;
+      continue;
+    }
+    *out++ = std::move(*it);
+  }
+  items_.erase(out, items_.end());
+}
+
+void TQelMapList::InsertObjects(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs)
+{
+  if (Positions.size() != Objs.size())
+    RaiseListIndexError(Count());
+  if (Positions.empty())
+    return;
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const Integer p = Positions[i];
+    if (p < 0 || std::int64_t(p) > std::int64_t(Count()) + std::int64_t(i) || (i > 0 && p <= Positions[i - 1]))
+      RaiseListIndexError(p);
+  }
+  touch();
+  const std::size_t old = items_.size();
+  items_.resize(old + Positions.size());
+  // Filled from the end: each place takes the last inserted record meant for it or else the
+  // last old record not yet moved. Below the first inserted position nothing moves.
+  std::size_t from = old;
+  std::size_t left = Positions.size();
+  for (std::size_t at = items_.size(); left > 0;) {
+    --at;
+    if (std::size_t(Positions[left - 1]) == at)
+      items_[at] = Objs[--left];
+    else
+      items_[at] = std::move(items_[--from]);
+  }
+}
+
 void TQelMapList::Clear()
 {
   touch();

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,15 @@ class TQelMapList {
   //! Removes record `Index` and lets go of everything it refers to. Data still shared
   //! with a copy held elsewhere (an edit buffer, an undo snapshot) lives on there.
   void DeleteObject(Integer Index);
+  //! Removes the records at Positions, which ascend strictly, in one pass: the list ends as
+  //! DeleteObject on each of them from the last would leave it. Raises EListError for a
+  //! position outside the list or out of order, changing nothing.
+  void DeleteObjects(std::span<const Integer> Positions);
+  //! Inserts Objs[i] so that it ends at Positions[i], in one pass: the list ends as
+  //! InsertObjectMem(Positions[i], Objs[i]) for each i in turn would leave it. Positions
+  //! ascend strictly and Positions[i] is at most Count() + i; otherwise EListError, and
+  //! nothing changes. Objs holds as many records as Positions, none of them in this list.
+  void InsertObjects(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs);
   //! Removes every record.
   void Clear();
 

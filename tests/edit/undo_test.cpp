@@ -116,6 +116,13 @@ const std::vector<OperationCase>& operations()
          t.map.CloneObject();
        }},
       {"group", [](UndoTest& t) { t.groupObjects({2, 4, 7}); }},
+      {"group command", [](UndoTest& t) { t.map.GroupObjects({0, 3, 4, t.map.GetCount() - 1}); }},
+      {"delete of several",
+       [](UndoTest& t) {
+         t.map.AddUndo(std::vector<Integer>{1, 5, 6}, uDelete);
+         for (Integer p : {6, 5, 1})
+           t.map.DeleteObject(p, true);
+       }},
       {"ungroup", [](UndoTest& t) { t.ungroup(8); }},
       {"front",
        [](UndoTest& t) {
@@ -350,6 +357,45 @@ TEST_F(UndoTest, UndoOfABigGroupRebuildsTheIndexOnce)
   EXPECT_EQ(IndexMismatch(map), "");
   map.Undo();
   EXPECT_EQ(SavedBytesWithLastCode(map, 200), before);
+}
+
+TEST_F(UndoTest, GroupingKeepsTheIndexInStepFewOrMany)
+{
+  // Up to the bulk size the index follows each object out of the list; beyond it, it is
+  // rebuilt once. Either way it answers as the list says, through the grouping, its undo
+  // and its redo.
+  MapFileContent content;
+  content.header.Ver = kMapFileVersion;
+  for (Integer i = 0; i < 150; ++i) {
+    const Single x = Single(i % 15) * 30, y = Single(i / 15) * 30;
+    content.objects.AddObjectMem(TQELMapObjectMem(Shape(okPolygon, {{x, y}, {x + 20, y}, {x + 20, y + 20}}).Kode(i + 1)));
+  }
+  content.header.Count = content.objects.Count();
+  content.header.LastCode = 200;
+  for (const Integer every : {31, 2, 1}) {
+    SCOPED_TRACE(every);
+    LoadContent(map, content);
+    map.SetUseIndex(true);
+    std::vector<Integer> positions;
+    for (Integer i = every / 2; i < 150; i += every)
+      positions.push_back(i);
+    const QByteArray before = SavedBytes(map);
+    map.GroupObjects(positions);
+    ASSERT_EQ(map.GetCount(), 150 - Integer(positions.size()) + 1);
+    const auto consistent = [&] {
+      EXPECT_EQ(IndexMismatch(map), "");
+      for (const Single at : {0.0f, 100.0f, 250.0f})
+        EXPECT_EQ(QueryMismatch(map, at, at, at + 120, at + 90), "");
+    };
+    consistent();
+    const QByteArray after = SavedBytes(map);
+    map.Undo();
+    EXPECT_EQ(SavedBytesWithLastCode(map, 200), before);
+    consistent();
+    map.Redo();
+    EXPECT_EQ(SavedBytes(map), after);
+    consistent();
+  }
 }
 
 }  // namespace

@@ -371,3 +371,82 @@ TEST(QelMapListTest, ClearEmptiesAndReleases)
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(watcher.use_count(), 1);
 }
+
+namespace {
+
+//! Ten records with codes 0 .. 9, each with a detail block of its own.
+TQelMapList tenRecords()
+{
+  TQelMapList list;
+  for (Integer i = 0; i < 10; ++i)
+    list.AddObjectMem(RawVertices(okLine, kSquare).Kode(i));
+  return list;
+}
+
+//! Codes and detail blocks in list order: what two lists must share to be the same.
+std::vector<std::pair<Integer, const DetailBlock*>> contentOf(const TQelMapList& list)
+{
+  std::vector<std::pair<Integer, const DetailBlock*>> out;
+  for (const TQELMapObjectMem& o : list)
+    out.emplace_back(o.Kode, o.Detail.get());
+  return out;
+}
+
+}  // namespace
+
+TEST(QelMapListTest, BatchDeleteAndInsertEndAsOneByOne)
+{
+  const std::vector<std::vector<Integer>> deletions{{}, {0}, {9}, {0, 9}, {3, 4, 5}, {1, 4, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  for (const auto& positions : deletions) {
+    SCOPED_TRACE(::testing::PrintToString(positions));
+    TQelMapList batch = tenRecords();
+    TQelMapList single = batch;  // the same records, sharing their blocks
+    batch.DeleteObjects(positions);
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+      single.DeleteObject(*it);
+    EXPECT_EQ(contentOf(batch), contentOf(single));
+  }
+  // Positions are final places: each at most the count before plus the records before it.
+  const std::vector<std::vector<Integer>> insertions{{0}, {10}, {0, 1, 2}, {10, 11}, {2, 5, 7}, {0, 4, 12}};
+  for (const auto& positions : insertions) {
+    SCOPED_TRACE(::testing::PrintToString(positions));
+    std::vector<TQELMapObjectMem> added;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+      added.push_back(RawVertices(okPolygon, kSquare).Kode(100 + Integer(i)));
+    TQelMapList batch = tenRecords();
+    TQelMapList single = batch;
+    batch.InsertObjects(positions, added);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+      single.InsertObjectMem(positions[i], added[i]);
+    EXPECT_EQ(contentOf(batch), contentOf(single));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+      EXPECT_EQ(batch[positions[i]].Detail, added[i].Detail);  // the inserted records share theirs
+  }
+}
+
+TEST(QelMapListTest, BatchPositionsOutOfRangeOrOrderChangeNothing)
+{
+  const std::vector<std::vector<Integer>> badDeletions{{-1}, {10}, {2, 2}, {5, 3}, {0, 4, 10}};
+  for (const auto& positions : badDeletions) {
+    SCOPED_TRACE(::testing::PrintToString(positions));
+    TQelMapList list = tenRecords();
+    const auto before = contentOf(list);
+    const std::uint64_t revision = list.Revision();
+    EXPECT_THROW(list.DeleteObjects(positions), EListError);
+    EXPECT_EQ(contentOf(list), before);
+    EXPECT_EQ(list.Revision(), revision);
+  }
+  const std::vector<std::vector<Integer>> badInsertions{{-1}, {11}, {3, 3}, {4, 2}, {10, 12}};
+  for (const auto& positions : badInsertions) {
+    SCOPED_TRACE(::testing::PrintToString(positions));
+    const std::vector<TQELMapObjectMem> added(positions.size(), RawVertices(okPolygon, kSquare).Kode(100));
+    TQelMapList list = tenRecords();
+    const auto before = contentOf(list);
+    EXPECT_THROW(list.InsertObjects(positions, added), EListError);
+    EXPECT_EQ(contentOf(list), before);
+  }
+  TQelMapList list = tenRecords();
+  const std::vector<TQELMapObjectMem> one(1, RawVertices(okPolygon, kSquare).Kode(100));
+  EXPECT_THROW(list.InsertObjects(std::vector<Integer>{1, 2}, one), EListError);
+  EXPECT_EQ(list.Count(), 10);
+}
