@@ -222,6 +222,36 @@ void BM_IndexToBackAndReturn(benchmark::State& state)
 }
 BENCHMARK(BM_IndexToBackAndReturn)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// ---- many objects out of the list and back (grouping and its undo) -----------------------
+
+//! Fifty objects spread over a million-object list leave it and come back to their places,
+//! one record at a time (state.range(0) == 0) or in one pass each way (1). The list alone:
+//! the index's share is in the benchmarks above.
+void BM_ListFiftyOutAndBack(benchmark::State& state)
+{
+  static std::unique_ptr<TQelMapList> list = makeMap(1'000'000);
+  const bool batch = state.range(0) != 0;
+  std::vector<Integer> positions;
+  for (Integer i = 0; i < 50; ++i)
+    positions.push_back(1000 + i * 19'000);
+  std::vector<TQELMapObjectMem> kept;
+  for (Integer p : positions)
+    kept.push_back((*list)[p]);
+  for (auto _ : state) {
+    if (batch) {
+      list->DeleteObjects(positions);
+      list->InsertObjects(positions, kept);
+    } else {
+      for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+        list->DeleteObject(*it);
+      for (std::size_t i = 0; i < positions.size(); ++i)
+        list->InsertObjectMem(positions[i], kept[i]);
+    }
+    benchmark::DoNotOptimize(list->Count());
+  }
+}
+BENCHMARK(BM_ListFiftyOutAndBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
