@@ -4,39 +4,12 @@
 // the undo steps and perform the tails.
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include "control/korvane.h"
 #include "control/korvane_p.h"
 #include "edit/arrange.h"
 
 namespace korvane {
-
-namespace {
-
-//! Switches the spatial index off for a run of list changes and back to its former state
-//! (one rebuild) at the end, on the way out of an error too.
-class IndexPause {
- public:
-  explicit IndexPause(TQelMapIndex& index) : index_(index), was_(index.Active())
-  {
-    if (was_)
-      index_.SetActive(false);
-  }
-  ~IndexPause()
-  {
-    if (was_)
-      index_.SetActive(true);
-  }
-  IndexPause(const IndexPause&) = delete;
-  IndexPause& operator=(const IndexPause&) = delete;
-
- private:
-  TQelMapIndex& index_;
-  bool was_;
-};
-
-}  // namespace
 
 bool TKorvane::SelectedObject() const { return d->selection.selectedObject; }
 
@@ -71,12 +44,7 @@ void TKorvane::GroupObjects(const std::vector<Integer>& Indexes)
   PostObject();
 
   {
-    // The members' objects leave the list in one pass. For many of them the index is
-    // rebuilt once at the end instead of updated per object, as undo does; a map that does
-    // not use the index keeps it off.
-    std::optional<IndexPause> pause;
-    if (positions.size() > UndoJournal::kBulkPositions)
-      pause.emplace(d->index);
+    // The members' objects leave the list, and the index follows, in one pass.
     MapStore store = d->store();
     store.removeMany(positions);
     store.syncCount();
@@ -104,7 +72,7 @@ void TKorvane::UngroupObject()
 
   const TQelMapList members = *e.TekObject.Members;  // records sharing the members' data
   {
-    const IndexPause pause(d->index);
+    // The index follows each appended member, and the group's removal in one pass.
     MapStore store = d->store();
     std::vector<Integer> positions{at};
     positions.reserve(std::size_t(members.Count()) + 1);

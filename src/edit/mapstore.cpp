@@ -39,26 +39,25 @@ void MapStore::removeMany(std::span<const Integer> Positions)
   for (std::size_t i = 0; i < Positions.size(); ++i)
     if (Positions[i] < 0 || Positions[i] >= objects.Count() || (i > 0 && Positions[i] <= Positions[i - 1]))
       positionError(Positions[i], objects.Count());
-  // The index first, from the last position: the list still holds every object, and those
-  // below the one taken out have not moved, so each box is read where it lies.
-  for (auto it = Positions.rbegin(); it != Positions.rend(); ++it) {
+  // The index first, while the list still holds every object where it lies: the objects
+  // leave it, then the positions above them move down, all in one pass.
+  for (const Integer p : Positions) {
     TRect cells{0, 0, -1, -1};
-    index.GetRect(*it, cells);
-    index.DelObject(cells, *it);
-    index.DecFrom(*it);
+    index.GetRect(p, cells);
+    index.DelObject(cells, p);
   }
+  index.DecFromMany(Positions);
   objects.DeleteObjects(Positions);
 }
 
 void MapStore::insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs)
 {
-  // The list checks the positions before it changes; each object is then at its place, as
-  // it is when insertAt enters it into the index.
+  // The list checks the positions before it changes; the positions the index holds then
+  // move up in one pass, and each object is entered at its place, as insertAt enters it.
   objects.InsertObjects(Positions, Objs);
-  for (const Integer p : Positions) {
-    index.IncFrom(p);
+  index.IncFromMany(Positions);
+  for (const Integer p : Positions)
     index.AddObject(p);
-  }
 }
 
 void MapStore::replaceAt(Integer p, const TQELMapObjectMem& Obj)

@@ -32,11 +32,12 @@ struct MapStore {
   //! EListError for a position outside that range, changing nothing.
   void insertAt(Integer p, const TQELMapObjectMem& Obj);
   //! removeAt of every position of Positions (ascending strictly) from the last, with the
-  //! list changed in one pass. Raises EListError for a position outside the list or out of
+  //! list and the index's positions changed in one pass each. Raises EListError for a position outside the list or out of
   //! order, changing nothing.
   void removeMany(std::span<const Integer> Positions);
   //! insertAt(Positions[i], Objs[i]) for each i in turn (Positions ascending strictly, as
-  //! TQelMapList::InsertObjects takes them), with the list changed in one pass. Raises
+  //! TQelMapList::InsertObjects takes them), with the list and the index's positions
+  //! changed in one pass each. Raises
   //! EListError for positions it does not take, changing nothing.
   void insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs);
   //! Overwrites the record at p (0 .. count-1) with Obj, moving its index entries from the

@@ -37,15 +37,19 @@ class BulkIndex {
   bool off_;
 };
 
-bool isBulk(const TOperationUndo& S)
-{
-  return (S.Operation == uGroup || S.Operation == uUnGroup) && S.Indexes.size() > UndoJournal::kBulkPositions;
-}
-
 //! True when the positions ascend strictly.
-bool ascending(const Positions& I)
+bool ascending(std::span<const Integer> I)
 {
   return std::adjacent_find(I.begin(), I.end(), [](Integer a, Integer b) { return a >= b; }) == I.end();
+}
+
+//! A grouping or ungrouping of many positions that do not ascend is undone and redone one
+//! object at a time, each shifting every position the index holds: the index is rebuilt
+//! once instead. Ascending positions (as the commands record them) move in one pass.
+bool isBulk(const TOperationUndo& S)
+{
+  return (S.Operation == uGroup || S.Operation == uUnGroup) && S.Indexes.size() > UndoJournal::kBulkPositions &&
+         !ascending(S.Indexes);
 }
 
 }  // namespace
@@ -243,15 +247,24 @@ bool UndoJournal::undo(MapStore& Store)
       take(Store.count() - 1);
       putAll();
       break;
-    case uUnGroup:
+    case uUnGroup: {
       put(0);
-      // after[0] is the group's place holder: the members are taken from the last.
+      // after[0] is the group's place holder: the members are taken from the last, in one
+      // pass when their places ascend.
       r.after.AddObjectMem(TQELMapObjectMem{});
+      const std::span<const Integer> members(I.begin() + 1, I.end());
+      if (ascending(members)) {
+        for (const Integer p : members)
+          r.after.AddObjectMem(TQelMapList::CopyObject(Store.objects[p]));
+        Store.removeMany(members);
+        break;
+      }
       for (Integer i = k - 1; i >= 1; --i) {
         r.after.InsertObjectMem(1, TQelMapList::CopyObject(Store.objects[I[std::size_t(i)]]));
         Store.removeAt(I[std::size_t(i)]);
       }
       break;
+    }
     case uFront:
       put(0);
       take(Store.count() - 1);
@@ -296,11 +309,16 @@ void UndoJournal::reapply(MapStore& Store, const RedoStep& R)
       removeAll();
       (void)Store.append(R.after[0]);
       break;
-    case uUnGroup:
-      for (Integer i = 1; i < k; ++i)
-        Store.insertAt(I[std::size_t(i)], R.after[i]);
+    case uUnGroup: {
+      const std::span<const Integer> members(I.begin() + 1, I.end());
+      if (ascending(members))
+        Store.insertMany(members, std::span<const TQELMapObjectMem>(R.after.begin() + 1, R.after.end()));
+      else
+        for (Integer i = 1; i < k; ++i)
+          Store.insertAt(I[std::size_t(i)], R.after[i]);
       Store.removeAt(I[0]);
       break;
+    }
     case uFront:
       (void)Store.append(R.after[0]);
       Store.removeAt(I[0]);

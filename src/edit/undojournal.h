@@ -33,8 +33,9 @@ struct TOperationUndo {
 
 class UndoJournal {
  public:
-  //! Undo and redo of a step with more positions than this switch the index off for the
-  //! duration (rebuilt once afterwards instead of updated per object).
+  //! Undo and redo of a grouping or ungrouping with more positions than this, in no
+  //! ascending order, switch the index off for the duration (rebuilt once afterwards
+  //! instead of updated per object); ascending positions move in one pass anyway.
   static constexpr std::size_t kBulkPositions = 101;
 
   [[nodiscard]] bool armed() const { return armed_; }

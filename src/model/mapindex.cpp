@@ -291,6 +291,62 @@ struct TQelMapIndex::Fast {
     }
     settleStrays();
   }
+  //! Every stored position and every entry of the slot table moved by `to`, which keeps
+  //! their order (positions it brings together are joined); `size` is the table's length
+  //! afterwards. Positions that land outside the table become strays, or join them.
+  //! Outside the identity shortcut only (keepTable first).
+  template <class To>
+  void remapAll(To to, std::size_t size)
+  {
+    for (Integer& p : pos)
+      if (p != kFreeSlot)
+        p = to(p);
+    for (Integer& p : unplaced)
+      p = to(p);
+    std::vector<std::pair<Integer, std::uint32_t>> outside = std::move(stray);
+    stray.clear();
+    for (auto& entry : outside)
+      entry.first = to(entry.first);
+    std::vector<std::uint32_t> table(size, kNoSlot);
+    for (std::size_t q = 0; q < slotOf.size(); ++q) {
+      const Integer t = to(Integer(q));
+      if (t >= 0 && std::size_t(t) < size)
+        table[std::size_t(t)] = join(table[std::size_t(t)], slotOf[q]);
+      else if (slotOf[q] != kNoSlot)
+        outside.emplace_back(t, slotOf[q]);
+    }
+    slotOf.swap(table);
+    for (const auto& [p, chain] : outside)
+      attach(p, chain);
+  }
+  //! shift(N, -1) for every N of Removed (ascending strictly) from the last.
+  void shiftDown(std::span<const Integer> Removed)
+  {
+    const auto to = [Removed](Integer p) {
+      return p - Integer(std::upper_bound(Removed.begin(), Removed.end(), p) - Removed.begin());
+    };
+    keepTable();
+    const auto inTableBefore = std::lower_bound(Removed.begin(), Removed.end(), Integer(slotOf.size()));
+    remapAll(to, slotOf.size() - std::size_t(inTableBefore - Removed.begin()));
+  }
+  //! shift(Inserted[i], +1) for each i in turn (Inserted ascending strictly, from 0 on). A
+  //! position p ends at p plus the insertions whose place, less those before them, is at
+  //! most p.
+  void shiftUp(std::span<const Integer> Inserted)
+  {
+    std::vector<Integer> base(Inserted.size());
+    for (std::size_t i = 0; i < Inserted.size(); ++i)
+      base[i] = Inserted[i] - Integer(i);
+    const auto to = [&base](Integer p) {
+      return p + Integer(std::upper_bound(base.begin(), base.end(), p) - base.begin());
+    };
+    // An insertion grows the table when it falls inside it, as the table then is.
+    keepTable();
+    std::size_t size = slotOf.size();
+    for (const Integer n : Inserted)
+      size += std::size_t(n < Integer(size));
+    remapAll(to, size);
+  }
   //! Every stored Old becomes New.
   void renum(Integer Old, Integer New)
   {
@@ -601,6 +657,27 @@ void TQelMapIndex::DecFrom(Integer N)
     return;
   forEachItem([N](Integer& v) { v -= Integer(v >= N); });
   fast_->shift(N, -1);
+}
+
+void TQelMapIndex::DecFromMany(std::span<const Integer> Removed)
+{
+  if (!active_ || Removed.empty())
+    return;
+  forEachItem([Removed](Integer& v) {
+    v -= Integer(std::upper_bound(Removed.begin(), Removed.end(), v) - Removed.begin());
+  });
+  fast_->shiftDown(Removed);
+}
+
+void TQelMapIndex::IncFromMany(std::span<const Integer> Inserted)
+{
+  if (!active_ || Inserted.empty())
+    return;
+  std::vector<Integer> base(Inserted.size());
+  for (std::size_t i = 0; i < Inserted.size(); ++i)
+    base[i] = Inserted[i] - Integer(i);
+  forEachItem([&base](Integer& v) { v += Integer(std::upper_bound(base.begin(), base.end(), v) - base.begin()); });
+  fast_->shiftUp(Inserted);
 }
 
 void TQelMapIndex::Renum(Integer Old, Integer New)

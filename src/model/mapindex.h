@@ -118,6 +118,12 @@ class TQelMapIndex {
   void IncFrom(Integer N);
   //! Subtracts 1 from every stored position >= N (the object at N left the list).
   void DecFrom(Integer N);
+  //! DecFrom(N) for every N of Removed (ascending strictly) from the last, in one pass: a
+  //! stored position p ends at p less the number of removed positions up to it.
+  void DecFromMany(std::span<const Integer> Removed);
+  //! IncFrom(Inserted[i]) for each i in turn (ascending strictly: the places the inserted
+  //! objects end at, as TQelMapList::InsertObjects takes them), in one pass.
+  void IncFromMany(std::span<const Integer> Inserted);
   //! Replaces every stored Old by New (one pass over the cells; the trees change Old's slots).
   void Renum(Integer Old, Integer New);
 

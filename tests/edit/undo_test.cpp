@@ -329,7 +329,7 @@ TEST_F(UndoTest, FreedStepsHoldNothing)
   EXPECT_EQ(map.UndoStep(0).Objects.Count(), 1);
 }
 
-TEST_F(UndoTest, UndoOfABigGroupRebuildsTheIndexOnce)
+TEST_F(UndoTest, UndoOfABigGroupKeepsTheIndexInStep)
 {
   MapFileContent content;
   content.header.Ver = kMapFileVersion;
@@ -394,6 +394,17 @@ TEST_F(UndoTest, GroupingKeepsTheIndexInStepFewOrMany)
     consistent();
     map.Redo();
     EXPECT_EQ(SavedBytes(map), after);
+    consistent();
+    // And apart again: the members return at the end, the group leaves its place.
+    map.EditObject(map.GetCount() - 1);
+    map.SetUndoArmed(true);
+    map.UngroupObject();
+    ASSERT_EQ(map.GetCount(), 150);
+    consistent();
+    map.Undo();
+    EXPECT_EQ(SavedBytes(map), after);
+    consistent();
+    map.Redo();
     consistent();
   }
 }

@@ -721,8 +721,8 @@ TEST_F(QelMapIndexTest, SlotsTakenAgainKeepTheirPositions)
 
 // Shifts and renumberings of every kind, also of positions the list does not have (a
 // swap's free position -1, shifts from 0 or below and from the end or beyond), positions
-// entered twice and two positions renumbered into one: the tree answers what a plain list
-// of (position, box) entries answers after the same calls.
+// entered twice, two positions renumbered into one, and several shifts made at once: the
+// tree answers what a plain list of (position, box) entries answers after the same calls.
 TEST_F(QelMapIndexTest, ShiftsAndRenumberingsMatchAPlainEntryList)
 {
   std::mt19937 rng(7);
@@ -763,11 +763,19 @@ TEST_F(QelMapIndexTest, ShiftsAndRenumberingsMatchAPlainEntryList)
     return ::testing::AssertionSuccess();
   };
   const TRect none{0, 0, -1, -1};
-  for (int step = 0; step < 1000; ++step) {
+  // A few ascending positions from `from` to n + 2, some of them next to each other.
+  const auto ascendingSet = [&](Integer from, Integer n) {
+    std::vector<Integer> set;
+    for (Integer p = from + Integer(rng() % 3); p <= n + 2 && set.size() < 6; p += 1 + Integer(rng() % 9))
+      set.push_back(p);
+    return set;
+  };
+  for (int step = 0; step < 1400; ++step) {
     const Integer n = list.Count();
     const Integer a = Integer(rng() % std::uint32_t(n + 6)) - 3;  // -3 .. n + 2
     const Integer b = Integer(rng() % std::uint32_t(n + 6)) - 3;
-    switch (rng() % 6) {
+    const unsigned kind = rng() % 8;
+    switch (kind) {
       case 0:
         index.IncFrom(a);
         for (Entry& e : entries)
@@ -802,8 +810,24 @@ TEST_F(QelMapIndexTest, ShiftsAndRenumberingsMatchAPlainEntryList)
               e.pos = to;
         }
         break;
+      case 6: {  // several removals at once, as DecFrom from the last of them
+        const std::vector<Integer> removed = ascendingSet(-2, n);
+        index.DecFromMany(removed);
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+          for (Entry& e : entries)
+            e.pos -= e.pos >= *it;
+        break;
+      }
+      case 7: {  // several insertions at once, as IncFrom of each in turn
+        const std::vector<Integer> inserted = ascendingSet(0, n);
+        index.IncFromMany(inserted);
+        for (const Integer at : inserted)
+          for (Entry& e : entries)
+            e.pos += e.pos >= at;
+        break;
+      }
     }
-    ASSERT_TRUE(matches()) << "after step " << step;
+    ASSERT_TRUE(matches()) << "after step " << step << " of kind " << kind;
   }
 }
 
