@@ -329,7 +329,8 @@ TEST_F(UndoTest, FreedStepsHoldNothing)
   EXPECT_EQ(map.UndoStep(0).Objects.Count(), 1);
 }
 
-TEST_F(UndoTest, UndoOfABigGroupKeepsTheIndexInStep)
+//! 150 triangles in a grid of 15 columns, codes 1 .. 150, LastCode 200.
+MapFileContent triangleGrid()
 {
   MapFileContent content;
   content.header.Ver = kMapFileVersion;
@@ -339,6 +340,12 @@ TEST_F(UndoTest, UndoOfABigGroupKeepsTheIndexInStep)
   }
   content.header.Count = content.objects.Count();
   content.header.LastCode = 200;
+  return content;
+}
+
+TEST_F(UndoTest, UndoOfABigGroupKeepsTheIndexInStep)
+{
+  const MapFileContent content = triangleGrid();
   LoadContent(map, content);
   map.SetUseIndex(true);
   std::vector<Integer> all;
@@ -361,17 +368,10 @@ TEST_F(UndoTest, UndoOfABigGroupKeepsTheIndexInStep)
 
 TEST_F(UndoTest, GroupingKeepsTheIndexInStepFewOrMany)
 {
-  // Up to the bulk size the index follows each object out of the list; beyond it, it is
-  // rebuilt once. Either way it answers as the list says, through the grouping, its undo
-  // and its redo.
-  MapFileContent content;
-  content.header.Ver = kMapFileVersion;
-  for (Integer i = 0; i < 150; ++i) {
-    const Single x = Single(i % 15) * 30, y = Single(i / 15) * 30;
-    content.objects.AddObjectMem(TQELMapObjectMem(Shape(okPolygon, {{x, y}, {x + 20, y}, {x + 20, y + 20}}).Kode(i + 1)));
-  }
-  content.header.Count = content.objects.Count();
-  content.header.LastCode = 200;
+  // The index follows the objects out of the list and back, for few of them and for more
+  // than an undo step's bulk size, and answers as the list says through the grouping, its
+  // undo and redo, and an ungrouping and its undo and redo.
+  const MapFileContent content = triangleGrid();
   for (const Integer every : {31, 2, 1}) {
     SCOPED_TRACE(every);
     LoadContent(map, content);
