@@ -97,6 +97,10 @@ struct SlabUsage {
 void FreeArray(void* p, std::size_t bytes) noexcept;
 inline constexpr std::size_t kLargeArrayBytes = std::size_t(4) << 20;
 
+//! Handed to a record vector's emplace_back for an element that its reader has already
+//! constructed in the vector's room: ArrayAllocator then constructs nothing.
+struct AdoptConstructed {};
+
 //! The allocator of a list's record vector, over AllocateArray.
 template <class T>
 struct ArrayAllocator {
@@ -113,6 +117,10 @@ struct ArrayAllocator {
     return static_cast<T*>(AllocateArray(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept { FreeArray(p, n * sizeof(T)); }
+  //! The object at p lives already (see AdoptConstructed); other constructions are the
+  //! standard ones.
+  template <class U>
+  void construct(U*, AdoptConstructed) noexcept {}
   friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) noexcept { return true; }
 };
 
