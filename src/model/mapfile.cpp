@@ -688,6 +688,12 @@ class EntryBytes final : public ByteFeed {
 
   [[nodiscard]] const Byte* data() const { return data_; }
   [[nodiscard]] std::int64_t available() const { return available_; }
+  //! Bytes [from, to) are not read again: the buffer's pages wholly within them are freed.
+  void done(std::int64_t from, std::int64_t to) noexcept
+  {
+    if (owned_)
+      ReleaseArrayPages(owned_, room_, std::size_t(from), std::size_t(to));
+  }
   //! What fills the bytes as they are needed, or nullptr when they are all there.
   [[nodiscard]] ByteFeed* feed() { return owned_ ? this : nullptr; }
 
@@ -784,6 +790,7 @@ void readTopLevelInParallel(Source& src, const MapReadOptions& options, TQelMapL
       reader.emplace(part, options, nullptr);
     reader->readFrom(part);
     reader->readRange(places + e.first, e.first, e.count, r.labels, r.built, r.extent);
+    bytes.done(e.offset, e.offset + e.bytes);  // the scan has passed them: no one reads them again
     {
       const std::lock_guard hold(lock);
       r.decoded = true;
