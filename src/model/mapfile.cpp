@@ -663,7 +663,7 @@ class EntryBytes final : public ByteFeed {
     src.settle();  // the stream stands at src.position() again
     if (const auto* memory = dynamic_cast<const TCustomMemoryStream*>(&stream_); memory && memory->Memory()) {
       data_ = memory->Memory() + src.position();
-      available_ = std::min<std::int64_t>(left_, memory->Size() - src.position());
+      available_ = std::clamp<std::int64_t>(memory->Size() - src.position(), 0, left_);
       stream_.Seek(available_, soCurrent);
       return;
     }
