@@ -3,14 +3,20 @@
 #include "model/textmeasure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -136,6 +142,16 @@ void decodeObjectRecord(const Byte* p, TQELMapObject& h)
   h.Extra = p[kRecExtra] == 1;
 }
 
+//! Bytes a memory source is filled with as it is read: a buffer that a file is being read
+//! into, piece by piece, on the thread that reads the source.
+class ByteFeed {
+ public:
+  virtual ~ByteFeed() = default;
+  //! Reads on until at least `want` bytes from the buffer's start are at hand, or the
+  //! stream holds no more; answers the bytes at hand.
+  virtual std::int64_t grow(std::int64_t want) = 0;
+};
+
 //! The stream being read, with its name and the bytes it still holds. Every read is checked
 //! against that budget first, so nothing is allocated for data the stream cannot hold, and
 //! every failure names the source and the byte offset. The stream is read ahead in chunks,
@@ -144,27 +160,59 @@ void decodeObjectRecord(const Byte* p, TQELMapObject& h)
 class Source {
  public:
   Source(TStream& s, const QString& name)
-      : s_(s), name_(name.isEmpty() ? std::string("Map stream")
-                                    : "Map \"" + name.toStdString() + "\""),
+      : s_(&s), name_(name.isEmpty() ? std::string("Map stream")
+                                     : "Map \"" + name.toStdString() + "\""),
         pos_(s.Position()), left_(s.remaining())
+  {
+  }
+  //! Bytes already in memory: `available` of them at `data`, which stand at stream offset
+  //! `pos`, of the `left` the stream was said to hold from there. A source holding fewer
+  //! bytes than it was said to (a stream that gave less than its size) fails where they end,
+  //! as the stream's reader would.
+  //! With a `feed`, the bytes at data grow as they are needed.
+  Source(const Byte* data, std::int64_t available, std::int64_t pos, std::int64_t left, std::string name,
+         ByteFeed* feed = nullptr)
+      : name_(std::move(name)), pos_(pos), left_(left), feed_(feed), begin_(data), next_(data),
+        end_(data + available)
   {
   }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
-  ~Source()
-  {
-    // Bytes read ahead but not used go back to the stream.
-    if (const std::size_t unused = end_ - next_) {
-      try {
-        s_.Seek(-std::int64_t(unused), soCurrent);
-      } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
-        // A stream that cannot seek back is left after what was read ahead.
-      }
-    }
-  }
+  ~Source() { settle(); }
 
   [[nodiscard]] std::int64_t position() const { return pos_; }
   [[nodiscard]] std::int64_t left() const { return left_; }
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] TStream* stream() const { return s_; }
+
+  //! Gives the bytes read ahead and not used back to the stream, which then stands at
+  //! position(); a stream that cannot seek back is left after what was read ahead.
+  void settle() noexcept
+  {
+    if (!s_)
+      return;
+    if (const std::size_t unused = end_ - next_) {
+      try {
+        s_->Seek(-std::int64_t(unused), soCurrent);
+      } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
+      }
+    }
+    next_ = end_ = nullptr;
+  }
+
+  //! For bytes in memory: passes over the next block of n bytes, raising as readBlock would.
+  void skipBlock(std::int64_t n, const char* what)
+  {
+    assert(!s_);
+    checkBlock(n, what);
+    if (end_ - next_ < n)
+      feed(n);
+    if (end_ - next_ < n)
+      fail(pos_ + std::int64_t(end_ - next_), std::string(what) + " cut short");
+    next_ += n;
+    pos_ += n;
+    left_ -= n;
+  }
 
   [[noreturn]] void fail(std::int64_t offset, const std::string& what) const
   {
@@ -199,15 +247,19 @@ class Source {
   {
     require(n, what);
     auto* out = static_cast<Byte*>(buffer);
+    if (!s_ && end_ - next_ < n)
+      feed(n);
     // What was read ahead first, then the rest straight from the stream.
     const auto ahead = static_cast<std::size_t>(std::min<std::int64_t>(n, end_ - next_));
     if (ahead)
       std::memcpy(out, next_, ahead);
     next_ += ahead;
     std::int64_t done = std::int64_t(ahead);
+    if (done < n && !s_)
+      fail(pos_ + done, std::string(what) + " cut short");
     while (done < n) {
       const auto chunk = static_cast<Integer>(std::min<std::int64_t>(n - done, 1 << 30));
-      const Integer got = s_.Read(out + done, chunk);
+      const Integer got = s_->Read(out + done, chunk);
       if (got != chunk)
         fail(pos_ + done + std::max<Integer>(got, 0), std::string(what) + " cut short");
       done += chunk;
@@ -220,9 +272,7 @@ class Source {
   //! `slab` where it fits.
   [[nodiscard]] DetailPtr readBlock(BlockSlab& slab, std::int64_t n, const char* what)
   {
-    require(n, what);
-    if (n > std::int64_t(kMaxDetailBlock))
-      fail(pos_, std::string(what) + " of " + std::to_string(n) + " bytes, more than a block can hold");
+    checkBlock(n, what);
     if (n <= std::int64_t(kChunk))
       return MakeDetail(slab, std::span<const Byte>(take(std::size_t(n), what), std::size_t(n)));
     DetailPtr block = MakeDetail(static_cast<std::size_t>(n));
@@ -233,9 +283,29 @@ class Source {
   static constexpr std::size_t kChunk = std::size_t(1) << 18;
 
  private:
+  //! Bytes in memory: asks the feed for n bytes from next_ on.
+  void feed(std::int64_t n)
+  {
+    if (feed_)
+      end_ = begin_ + feed_->grow(std::int64_t(next_ - begin_) + n);
+  }
+  //! Raises unless a block of n bytes can be read.
+  void checkBlock(std::int64_t n, const char* what) const
+  {
+    require(n, what);
+    if (n > std::int64_t(kMaxDetailBlock))
+      fail(pos_, std::string(what) + " of " + std::to_string(n) + " bytes, more than a block can hold");
+  }
+
   //! Keeps the unused bytes and reads more after them, so that at least n are at hand.
   void refill(std::size_t n, const char* what)
   {
+    if (!s_) {  // bytes in memory: those the feed gives, if any
+      feed(std::int64_t(n));
+      if (std::size_t(end_ - next_) < n)
+        fail(pos_ + std::int64_t(end_ - next_), std::string(what) + " cut short");
+      return;
+    }
     if (buffer_.empty())
       buffer_.resize(2 * kChunk);
     const std::size_t kept = end_ - next_;
@@ -243,18 +313,20 @@ class Source {
       std::memmove(buffer_.data(), next_, kept);
     // Never ahead of what the stream holds: left_ counts the bytes from next_ on.
     const std::size_t want = std::min<std::size_t>(buffer_.size() - kept, std::size_t(left_) - kept);
-    const Integer got = want ? s_.Read(buffer_.data() + kept, static_cast<Integer>(want)) : 0;
+    const Integer got = want ? s_->Read(buffer_.data() + kept, static_cast<Integer>(want)) : 0;
     next_ = buffer_.data();
     end_ = next_ + kept + std::size_t(std::max<Integer>(got, 0));
     if (std::size_t(end_ - next_) < n)
       fail(pos_ + std::int64_t(end_ - next_), std::string(what) + " cut short");
   }
 
-  TStream& s_;
+  TStream* s_ = nullptr;  //!< nullptr for bytes in memory
   std::string name_;
   std::int64_t pos_;
   std::int64_t left_;  //!< bytes from pos_ to the stream's end, read ahead ones included
   std::vector<Byte> buffer_;
+  ByteFeed* feed_ = nullptr;     //!< bytes in memory: what fills them
+  const Byte* begin_ = nullptr;  //!< bytes in memory: their start
   const Byte* next_ = nullptr;  //!< the first byte read ahead and not used
   const Byte* end_ = nullptr;
 };
@@ -314,15 +386,39 @@ void convertLegacyEllipse(TQELMapObjectMem& obj, BlockSlab* slab = nullptr)
   obj.Count = 4;
 }
 
+//! A record's count, checked where it is read: at `at`, the record's offset.
+void checkCount(const Source& src, std::int64_t at, Byte tag, Integer count)
+{
+  if (countedKind(tag) && count < 0)
+    src.fail(at + kRecCount, "negative count " + std::to_string(count));
+}
+
+//! A group of `count` members at level `depth`, with `pending` entries announced and not yet
+//! begun. Every entry still to come takes at least one record: the members, the rest of the
+//! open groups' members and the top-level entries. A count the stream cannot hold fails
+//! here, before room for the members is reserved, so that the room reserved over all levels
+//! stays within what the stream's records can fill.
+void checkGroup(const Source& src, std::int64_t at, int depth, std::int64_t pending, Integer count)
+{
+  if (depth + 1 > kMaxGroupDepth)
+    src.fail(at, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+  if ((pending + std::int64_t(count)) * kObjectRecordSize > src.left())
+    src.fail(at + kRecCount, "group of " + std::to_string(count) + " members, the stream holds " +
+                                 std::to_string(src.left()) + " bytes");
+}
+
 class EntryReader {
  public:
   //! `supply`, when given, prepares the slab's chunks and the top-level record array ahead
   //! of the reading; it must outlive the reader.
   EntryReader(Source& src, const MapReadOptions& options, const MergeShift* merge, PageSupply* supply = nullptr)
-      : src_(src), options_(options), merge_(merge), supply_(supply)
+      : src_(&src), options_(options), merge_(merge), supply_(supply)
   {
     slab_.supplyFrom(supply);
   }
+
+  //! The source the next entries are read from.
+  void readFrom(Source& src) { src_ = &src; }
 
   //! Reads `count` top-level entries (count was checked against the stream by the caller).
   //! `extent`, when given, is widened by each entry's box as it is read.
@@ -337,7 +433,7 @@ class EntryReader {
       supply_->aheadOfArray(std::to_address(into.begin()), std::size_t(count) * sizeof(TQELMapObjectMem));
     pending_ = count;
     for (Integer i = 0; i < count; ++i) {
-      const TQELMapObjectMem& obj = readEntry(into, 0);
+      const TQELMapObjectMem& obj = readEntry(into.AddEmptyUnseen(), 0);
       if (extent)
         extent->widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
       progress.step();
@@ -346,57 +442,79 @@ class EntryReader {
     }
   }
 
- private:
-  // One entry: record, address, extension, then members or the detail block. `depth` is 0
-  // for top-level entries, 1 for the members of a top-level group, and so on.
-  TQELMapObjectMem& readEntry(TQelMapList& into, int depth)
+  //! Reads the `count` top-level entries that the source holds (checked by a scan before)
+  //! into the room at `places`, constructing each record there; `built` counts the records
+  //! constructed, for whoever must destroy them when this raises. Boxes are computed except
+  //! for the entries that hold text labels when there is a canvas to measure them on: their
+  //! indices (from `first` on) go to `labels`, in order, and their boxes are left to
+  //! measureLabels. `extent` is widened by the boxes computed.
+  void readRange(TQELMapObjectMem* places, Integer first, Integer count, std::vector<Integer>& labels,
+                 Integer& built, MapExtent& extent)
   {
-    const std::int64_t at = src_.position();
+    deferLabels_ = options_.canvas != nullptr;
+    pending_ = count;
+    for (Integer i = 0; i < count; ++i) {
+      TQELMapObjectMem& obj = *std::construct_at(places + i);
+      ++built;
+      sawLabel_ = false;
+      readEntry(obj, 0);
+      if (sawLabel_ && deferLabels_)
+        labels.push_back(first + i);
+      else
+        extent.widen({obj.X, obj.Y}, {obj.X2, obj.Y2});
+    }
+  }
+
+  //! The boxes readRange left: those of the records at `labels` in `places`, in that order,
+  //! on the canvas with the reader's extent cache.
+  void measureLabels(TQELMapObjectMem* places, const std::vector<Integer>& labels)
+  {
+    for (const Integer i : labels)
+      RaschetMapObject(places[i], options_.canvas, options_.fonts, extents_);
+  }
+
+ private:
+  // One entry into `obj`: record, address, extension, then members or the detail block.
+  // `depth` is 0 for top-level entries, 1 for the members of a top-level group, and so on.
+  // The record is built where it stays: in a list the caller reserved room in (a new list,
+  // which nothing has seen yet).
+  TQELMapObjectMem& readEntry(TQELMapObjectMem& obj, int depth)
+  {
+    const std::int64_t at = src_->position();
     --pending_;
-    // The record is built where it stays: in the list, which the caller reserved room in
-    // (a new list, which nothing has seen yet).
-    TQELMapObjectMem& obj = into.AddEmptyUnseen();
     // The records a few entries on are written soon: their lines are asked for now (a hint;
     // it never faults, whatever lies there).
     const auto ahead = reinterpret_cast<std::uintptr_t>(&obj) + 8 * sizeof(TQELMapObjectMem);
     __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
     __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
-    decodeObjectRecord(src_.take(kObjectRecordSize, "object record"), obj);
+    decodeObjectRecord(src_->take(kObjectRecordSize, "object record"), obj);
 
     if (obj.Adres) {
       // Decoded straight into its box in the slab.
       obj.AdresData = MakeShared<TQELMapAdres>(slab_);
-      DecodeAdresInto(src_.take(kAdresRecordSize, "address record"), *obj.AdresData);
+      DecodeAdresInto(src_->take(kAdresRecordSize, "address record"), *obj.AdresData);
     }
     if (obj.Extra) {
       auto extra = MakeShared<ExtraRecord>(slab_);
-      std::memcpy(extra->data(), src_.take(kExtraRecordSize, "extension record"), kExtraRecordSize);
+      std::memcpy(extra->data(), src_->take(kExtraRecordSize, "extension record"), kExtraRecordSize);
       obj.ExtraData = std::move(extra);
     }
 
-    if (countedKind(obj.Tag) && obj.Count < 0)
-      src_.fail(at + kRecCount, "negative count " + std::to_string(obj.Count));
+    checkCount(*src_, at, obj.Tag, obj.Count);
 
     if (obj.Tag == okGroup) {
-      if (depth + 1 > kMaxGroupDepth)
-        src_.fail(at, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
-      // Every entry still to come takes at least one record: the members, the rest of the
-      // open groups' members and the top-level entries. A count the stream cannot hold fails
-      // here, before room for the members is reserved, so that the room reserved over all
-      // levels stays within what the stream's records can fill.
-      if ((pending_ + std::int64_t(obj.Count)) * kObjectRecordSize > src_.left())
-        src_.fail(at + kRecCount, "group of " + std::to_string(obj.Count) + " members, the stream holds " +
-                                      std::to_string(src_.left()) + " bytes");
+      checkGroup(*src_, at, depth, pending_, obj.Count);
       pending_ += obj.Count;
       obj.Members = MakeShared<TQelMapList>();
       TQelMapList& members = *obj.Members;
       members.reserve(obj.Count);
       for (Integer i = 0; i < obj.Count; ++i)
-        readEntry(members, depth + 1);
+        readEntry(members.AddEmptyUnseen(), depth + 1);
     } else {
+      sawLabel_ = sawLabel_ || obj.Tag == okText;
       const std::int64_t size = detailBytes(obj.Tag, obj.Count);
       if (size > 0)
-        obj.Detail = src_.readBlock(slab_, size, "detail block");
+        obj.Detail = src_->readBlock(slab_, size, "detail block");
       // Old files keep ellipses as two opposite corners; whatever the lock, they get four.
       if (obj.Tag == okEllipse && obj.Count == 2)
         convertLegacyEllipse(obj, &slab_);
@@ -406,12 +524,16 @@ class EntryReader {
 
     // A group's box computation recurses into its members, so members are left to the
     // top-level entry rather than computed once per level above them.
-    if (depth == 0)
-      RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
+    if (depth == 0) {
+      if (!deferLabels_)
+        RaschetMapObject(obj, options_.canvas, options_.fonts, extents_);
+      else if (!sawLabel_)  // no label within: the canvas plays no part in the box
+        RaschetMapObject(obj, nullptr, options_.fonts);
+    }
     return obj;
   }
 
-  Source& src_;
+  Source* src_;  //!< the bytes being read (readFrom changes it)
   const MapReadOptions& options_;
   //! The blocks of the records read (details, addresses, extensions), cut from large chunks;
   //! they keep their chunks alive after the reader has gone.
@@ -420,6 +542,8 @@ class EntryReader {
   const MergeShift* merge_;
   PageSupply* supply_;
   std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
+  bool deferLabels_ = false;  //!< entries holding labels get their boxes from measureLabels
+  bool sawLabel_ = false;     //!< the top-level entry being read holds a text label
 };
 
 //! Starts a helper preparing memory ahead when the stream is large enough to be worth a
@@ -433,6 +557,339 @@ PageSupply* startSupply(std::optional<PageSupply>& supply, const Source& src, co
     }
   }
   return nullptr;
+}
+
+// ---- reading on several threads -------------------------------------------------------------
+
+//! A run of consecutive top-level entries, decoded by one thread.
+struct EntryRange {
+  Integer first = 0;         //!< the index of its first entry
+  Integer count = 0;         //!< its entries
+  std::int64_t offset = 0;   //!< its first byte, counted from the first entry's
+  std::int64_t bytes = 0;    //!< its bytes
+};
+
+//! Walks the entries in memory in file order and makes every check EntryReader makes, in the
+//! same order, with the same messages and offsets, building nothing; cuts the top-level
+//! entries into ranges of about `rangeBytes` each. Progress is reported per top-level entry
+//! as EntryReader reports it.
+class EntryScan {
+ public:
+  explicit EntryScan(Source& src) : src_(src) {}
+
+  //! Hands each range to `publish` as soon as it is checked; at most `most` ranges (the
+  //! last takes the rest).
+  template <class Publish>
+  void scan(Integer count, Progress& progress, std::int64_t rangeBytes, std::size_t most, Publish&& publish)
+  {
+    const std::int64_t base = src_.position();
+    pending_ = count;
+    std::size_t cut = 0;
+    EntryRange range;
+    for (Integer i = 0; i < count; ++i) {
+      entry(0);
+      progress.step();
+      const std::int64_t done = src_.position() - base;
+      if ((done - range.offset >= rangeBytes && cut + 1 < most) || i + 1 == count) {
+        range.count = i + 1 - range.first;
+        range.bytes = done - range.offset;
+        publish(range);
+        ++cut;
+        range = EntryRange{i + 1, 0, done, 0};
+      }
+    }
+  }
+
+ private:
+  void entry(int depth)
+  {
+    const std::int64_t at = src_.position();
+    --pending_;
+    const Byte* p = src_.take(kObjectRecordSize, "object record");
+    const Byte tag = p[kRecTag];
+    const auto count = get<Integer>(p + kRecCount);
+    const bool adres = p[kRecAdres] == 1;
+    const bool extra = p[kRecExtra] == 1;
+    if (adres)
+      (void)src_.take(kAdresRecordSize, "address record");
+    if (extra)
+      (void)src_.take(kExtraRecordSize, "extension record");
+    checkCount(src_, at, tag, count);
+    if (tag == okGroup) {
+      checkGroup(src_, at, depth, pending_, count);
+      pending_ += count;
+      for (Integer i = 0; i < count; ++i)
+        entry(depth + 1);
+      return;
+    }
+    if (const std::int64_t size = detailBytes(tag, count); size > 0)
+      src_.skipBlock(size, "detail block");
+  }
+
+  Source& src_;
+  std::int64_t pending_ = 0;  //!< entries announced and not yet begun, at every level
+};
+
+//! Most threads that decode one load, the caller's included.
+constexpr int kMostDecodeThreads = 4;
+//! Entries holding fewer bytes are read in file order on the calling thread.
+constexpr std::int64_t kDecodeInParallelFrom = std::int64_t(4) << 20;
+//! Bytes of entries that make another decoding thread worth starting.
+constexpr std::int64_t kBytesPerDecodeThread = std::int64_t(2) << 20;
+//! Ranges cut per decoding thread: the threads take them in turn, so that one slow range
+//! does not hold the others up.
+constexpr std::int64_t kRangesPerThread = 8;
+
+//! How many threads decode `bytes` of entries: 1 reads them in file order.
+int decodeThreadsFor(const MapReadOptions& options, std::int64_t bytes)
+{
+  if (options.decodeThreads > 0)
+    return std::min(options.decodeThreads, kMostDecodeThreads);
+  if (bytes < kDecodeInParallelFrom)
+    return 1;
+  const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<int>(std::clamp<std::int64_t>(
+      std::min({bytes / kBytesPerDecodeThread, cores, std::int64_t(kMostDecodeThreads)}), 1, kMostDecodeThreads));
+}
+
+//! The bytes from a source's position to its stream's end, in memory: a memory stream's own,
+//! or a file's, read into one buffer (bounded by the stream's size, which the header's counts
+//! were checked against) piece by piece as the scan reaches them. The stream is left after
+//! the bytes read.
+class EntryBytes final : public ByteFeed {
+ public:
+  explicit EntryBytes(Source& src) : stream_(*src.stream()), left_(src.left())
+  {
+    src.settle();  // the stream stands at src.position() again
+    if (const auto* memory = dynamic_cast<const TCustomMemoryStream*>(&stream_); memory && memory->Memory()) {
+      data_ = memory->Memory() + src.position();
+      available_ = std::clamp<std::int64_t>(memory->Size() - src.position(), 0, left_);
+      stream_.Seek(available_, soCurrent);
+      return;
+    }
+    room_ = static_cast<std::size_t>(std::max<std::int64_t>(left_, 1));
+    owned_ = static_cast<Byte*>(AllocateArray(room_));
+    data_ = owned_;
+    // The buffer's pages are made present on a helper thread ahead of the reads.
+    try {
+      supply_.emplace();
+      supply_->aheadOfArray(owned_, room_);
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread, no help
+    }
+  }
+  EntryBytes(const EntryBytes&) = delete;
+  EntryBytes& operator=(const EntryBytes&) = delete;
+  ~EntryBytes() override
+  {
+    supply_.reset();
+    if (owned_)
+      FreeArray(owned_, room_);
+  }
+
+  [[nodiscard]] const Byte* data() const { return data_; }
+  [[nodiscard]] std::int64_t available() const { return available_; }
+  //! Bytes [from, to) are not read again: the buffer's pages wholly within them are freed.
+  void done(std::int64_t from, std::int64_t to) noexcept
+  {
+    if (owned_)
+      ReleaseArrayPages(owned_, room_, std::size_t(from), std::size_t(to));
+  }
+  //! What fills the bytes as they are needed, or nullptr when they are all there.
+  [[nodiscard]] ByteFeed* feed() { return owned_ ? this : nullptr; }
+
+  std::int64_t grow(std::int64_t want) override
+  {
+    constexpr std::int64_t kPiece = std::int64_t(4) << 20;
+    while (available_ < std::min(want, left_) && !exhausted_) {
+      const std::int64_t wanted = std::min(left_ - available_, std::max(kPiece, want - available_));
+      const auto piece = static_cast<Integer>(std::min<std::int64_t>(wanted, 1 << 30));
+      const Integer got = stream_.Read(owned_ + available_, piece);
+      if (got <= 0) {
+        exhausted_ = true;  // the stream gave less than its size
+        break;
+      }
+      available_ += got;
+      if (supply_)
+        supply_->arrayFilled(std::size_t(available_));
+    }
+    return available_;
+  }
+
+ private:
+  TStream& stream_;
+  std::int64_t left_;
+  const Byte* data_ = nullptr;
+  std::int64_t available_ = 0;
+  Byte* owned_ = nullptr;
+  std::size_t room_ = 0;
+  bool exhausted_ = false;
+  std::optional<PageSupply> supply_;
+};
+
+//! Reads `count` top-level entries (count checked against the stream by the caller) into
+//! `into` on `threads` threads: a scan checks them in file order on this thread, reading the
+//! bytes as it goes, and cuts them into ranges; the other threads decode each range into the
+//! records' own places as soon as it is cut, and this thread joins them after the scan. It
+//! then measures the text labels in list order and widens `extent`. The content, the errors
+//! and the progress reported are those of EntryReader::readTopLevel.
+void readTopLevelInParallel(Source& src, const MapReadOptions& options, TQelMapList& into, Integer count,
+                            Progress& progress, MapExtent* extent, int threads)
+{
+  TStream& stream = *src.stream();
+  const std::int64_t base = src.position();
+  EntryBytes bytes(src);
+  Source whole(bytes.data(), bytes.available(), base, src.left(), src.name(), bytes.feed());
+  // Whatever happens, the stream stands after the last byte the scan used.
+  struct Reposition {
+    TStream& stream;
+    const Source& at;
+    ~Reposition()
+    {
+      try {
+        stream.SetPosition(at.position());
+      } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): left after the bytes read
+      }
+    }
+  } reposition{stream, whole};
+
+  // Each range: cut by the scan, then decoded by one thread.
+  struct Range {
+    EntryRange entries;
+    std::vector<Integer> labels;  //!< entries whose boxes are left to the label pass
+    Integer built = 0;            //!< records constructed
+    MapExtent extent;             //!< of the boxes computed, from zeros
+    bool decoded = false;         //!< (guarded by lock)
+  };
+  const std::size_t most = std::size_t(threads) * kRangesPerThread;
+  const std::int64_t rangeBytes = std::max<std::int64_t>(1, src.left() / std::int64_t(most));
+  std::vector<Range> ranges(most);  // never reallocated: the threads hold places in it
+  TQELMapObjectMem* const places = into.RoomUnseen(count);
+
+  std::mutex lock;
+  std::condition_variable changed;  // a range was cut or decoded, or the scan ended
+  std::size_t published = 0;        // ranges cut (guarded by lock)
+  bool scanned = false;             // no more ranges come (guarded by lock)
+  std::atomic<std::size_t> next{0}; // the next range to decode
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;         // the first failure (guarded by lock)
+  auto fail = [&](std::exception_ptr failure) noexcept {
+    failed = true;
+    {
+      const std::lock_guard hold(lock);
+      if (!error)
+        error = std::move(failure);
+    }
+    changed.notify_all();
+  };
+  // Decodes range k with `reader` (made on first use, so each thread has its own slab).
+  auto decode = [&](std::optional<EntryReader>& reader, std::size_t k) {
+    Range& r = ranges[k];
+    const EntryRange& e = r.entries;
+    Source part(bytes.data() + e.offset, e.bytes, base + e.offset, e.bytes, whole.name());
+    if (!reader)
+      reader.emplace(part, options, nullptr);
+    reader->readFrom(part);
+    reader->readRange(places + e.first, e.first, e.count, r.labels, r.built, r.extent);
+    bytes.done(e.offset, e.offset + e.bytes);  // the scan has passed them: no one reads them again
+    {
+      const std::lock_guard hold(lock);
+      r.decoded = true;
+    }
+    changed.notify_all();
+  };
+  auto work = [&]() noexcept {
+    try {
+      std::optional<EntryReader> reader;
+      for (;;) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        {
+          std::unique_lock wait(lock);
+          changed.wait(wait, [&] { return published > k || scanned; });
+          if (k >= published || failed.load(std::memory_order_relaxed))
+            return;
+        }
+        decode(reader, k);
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  };
+
+  // This thread's part after the scan: the text labels of each decoded range in list order,
+  // decoding ranges itself while the next one to measure is not decoded yet. Widening from
+  // zeros keeps the least and the greatest value met (a NaN never enters, and a zero of
+  // either sign never replaces the first zero), whatever the order: the ranges' extents and
+  // their measured labels give what widening in list order gives.
+  EntryReader measurer(whole, options, nullptr);
+  auto measureAlong = [&]() {
+    std::optional<EntryReader> reader;
+    for (std::size_t m = 0; m < published && !failed;) {
+      bool ready;
+      {
+        const std::lock_guard hold(lock);
+        ready = ranges[m].decoded;
+      }
+      if (ready) {
+        const Range& r = ranges[m++];
+        measurer.measureLabels(places, r.labels);
+        if (extent) {
+          extent->widen({r.extent.MinX, r.extent.MinY}, {r.extent.MaxX, r.extent.MaxY});
+          for (const Integer i : r.labels)
+            extent->widen({places[i].X, places[i].Y}, {places[i].X2, places[i].Y2});
+        }
+        continue;
+      }
+      if (const std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < published) {
+        decode(reader, k);
+        continue;
+      }
+      std::unique_lock wait(lock);
+      changed.wait(wait, [&] { return ranges[m].decoded || failed.load(); });
+    }
+  };
+
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(std::size_t(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads: the ones there take the ranges left
+      }
+    }
+    try {
+      EntryScan(whole).scan(count, progress, rangeBytes, most, [&](const EntryRange& e) {
+        {
+          const std::lock_guard hold(lock);
+          ranges[published].entries = e;
+          ++published;
+        }
+        changed.notify_all();
+      });
+      {
+        const std::lock_guard hold(lock);
+        scanned = true;
+      }
+      changed.notify_all();
+      measureAlong();
+    } catch (...) {
+      // The scan's fault comes first: the threads decode only what it passed.
+      {
+        const std::lock_guard hold(lock);
+        scanned = true;
+        error = std::current_exception();
+      }
+      failed = true;
+      changed.notify_all();
+    }
+  }  // the helpers are joined here
+  if (error) {
+    for (const Range& r : ranges)
+      std::destroy_n(places + r.entries.first, r.built);
+    std::rethrow_exception(error);
+  }
+  into.AdoptUnseen(count);
 }
 
 //! The versions the format has had: 8 holds objects, the older ones are read for their
@@ -731,9 +1188,13 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   }
 
   if (objects) {
-    std::optional<PageSupply> supply;
-    EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
-    reader.readTopLevel(content.objects, h.Count, progress, &content.extent);
+    if (const int threads = decodeThreadsFor(options, src.left()); threads > 1 && h.Count > 1) {
+      readTopLevelInParallel(src, options, content.objects, h.Count, progress, &content.extent, threads);
+    } else {
+      std::optional<PageSupply> supply;
+      EntryReader reader(src, options, nullptr, startSupply(supply, src, options));
+      reader.readTopLevel(content.objects, h.Count, progress, &content.extent);
+    }
   }
   progress.fire();
   return content;

@@ -122,6 +122,11 @@ struct MapReadOptions {
   //! A stream holding at least this many bytes is read with memory prepared ahead on a
   //! helper thread (PageSupply: the slab's next chunk and the record array's next pages).
   std::int64_t prepareAheadFrom = std::int64_t(4) << 20;
+  //! ReadMapFile: how many threads decode the objects, the caller's included (at most 4).
+  //! 0 (or less) chooses by the file's size: a map under 4 MB is read in file order on the
+  //! calling thread, a larger one on up to 4 threads; 1 always reads in file order. The content, errors and
+  //! progress are the same either way. Merges are read in file order.
+  int decodeThreads = 0;
 };
 
 //! Reads a whole map from the stream's position. The header's Count 0 ends the file: no

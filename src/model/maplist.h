@@ -86,6 +86,23 @@ class TQelMapList {
   //! As AddEmpty, for a reader filling a new list whose Revision no one has taken yet: the
   //! Revision it was made with stays, as no reader can hold anything derived from it.
   TQELMapObjectMem& AddEmptyUnseen() { return items_.emplace_back(); }
+  //! For readers that construct records in place, several at once, in a new list whose
+  //! Revision no one has taken yet: room for `n` records after the last one, not
+  //! constructed. The readers construct each record at its place (std::construct_at), and
+  //! AdoptUnseen(n) then makes them the list's; until then the list neither sees nor
+  //! destroys them, and nothing else may be added.
+  [[nodiscard]] TQELMapObjectMem* RoomUnseen(Integer n)
+  {
+    items_.reserve(items_.size() + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    return items_.data() + items_.size();
+  }
+  //! Takes the `n` records constructed in the room RoomUnseen(n) gave as the list's last.
+  void AdoptUnseen(Integer n)
+  {
+    assert(n >= 0 && items_.size() + static_cast<std::size_t>(n) <= items_.capacity());
+    for (Integer i = 0; i < n; ++i)
+      items_.emplace_back(AdoptConstructed{});
+  }
   //! Inserts before `Index` (0 .. Count()); raises EListError otherwise.
   void InsertObjectMem(Integer Index, const TQELMapObjectMem& Obj);
   void InsertObjectFile(Integer Index, const TQELMapObject& Obj, DetailRef Detail,

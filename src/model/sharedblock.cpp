@@ -147,6 +147,20 @@ void FreeArray(void* p, [[maybe_unused]] std::size_t bytes) noexcept
   ::operator delete(p);
 }
 
+void ReleaseArrayPages([[maybe_unused]] void* array, [[maybe_unused]] std::size_t arrayBytes,
+                       [[maybe_unused]] std::size_t from, [[maybe_unused]] std::size_t to) noexcept
+{
+#ifndef KORVANE_SLAB_ASAN
+  if (arrayBytes < kLargeArrayBytes)
+    return;  // heap memory, not mapped on its own
+  constexpr std::size_t kPage = 4096;
+  const std::size_t first = (from + kPage - 1) & ~(kPage - 1);
+  const std::size_t last = std::min(to, arrayBytes) & ~(kPage - 1);
+  if (first < last)
+    ::madvise(static_cast<Byte*>(array) + first, last - first, MADV_DONTNEED);
+#endif
+}
+
 void BlockReleaser::dropped(void* p, std::size_t bytes) noexcept
 {
   poison(p, BlockSlab::roomFor(bytes));

@@ -96,6 +96,14 @@ struct SlabUsage {
 //! Frees what AllocateArray(bytes) gave.
 void FreeArray(void* p, std::size_t bytes) noexcept;
 inline constexpr std::size_t kLargeArrayBytes = std::size_t(4) << 20;
+//! Gives the pages wholly within bytes [from, to) of an array from AllocateArray(arrayBytes)
+//! back to the system when the array is mapped on its own (their bytes then read as zeros);
+//! does nothing for other arrays. For bytes no one reads again.
+void ReleaseArrayPages(void* array, std::size_t arrayBytes, std::size_t from, std::size_t to) noexcept;
+
+//! Handed to a record vector's emplace_back for an element that its reader has already
+//! constructed in the vector's room: ArrayAllocator then constructs nothing.
+struct AdoptConstructed {};
 
 //! The allocator of a list's record vector, over AllocateArray.
 template <class T>
@@ -113,6 +121,10 @@ struct ArrayAllocator {
     return static_cast<T*>(AllocateArray(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept { FreeArray(p, n * sizeof(T)); }
+  //! The object at p lives already (see AdoptConstructed); other constructions are the
+  //! standard ones.
+  template <class U>
+  void construct(U*, AdoptConstructed) noexcept {}
   friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) noexcept { return true; }
 };
 
