@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -892,6 +893,9 @@ void readTopLevelInParallel(Source& src, const MapReadOptions& options, TQelMapL
   into.AdoptUnseen(count);
 }
 
+//! A list is read with room for at most as many records as an Integer counts.
+constexpr std::int64_t kMaxRecordsReserved = std::numeric_limits<Integer>::max();
+
 //! The versions the format has had: 8 holds objects, the older ones are read for their
 //! header and streets.
 constexpr Integer kOldestMapFileVersion = 1;
@@ -1188,6 +1192,10 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
   }
 
   if (objects) {
+    // Room for the records (the counts were checked against the stream) and a sixteenth
+    // more, so that the first objects added after a load do not move the whole array. The
+    // extra room of a large array costs no memory until it is written to.
+    content.objects.reserve(Integer(std::min<std::int64_t>(std::int64_t(h.Count) * 17 / 16, kMaxRecordsReserved)));
     if (const int threads = decodeThreadsFor(options, src.left()); threads > 1 && h.Count > 1) {
       readTopLevelInParallel(src, options, content.objects, h.Count, progress, &content.extent, threads);
     } else {

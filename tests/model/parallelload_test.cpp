@@ -367,5 +367,23 @@ TEST(ParallelLoadTest, ALargeMapIsReadOnSeveralThreadsByItself)
   expectSame(read(big, 0, true), read(big, 1, true), "automatic");
 }
 
+TEST(ParallelLoadTest, ObjectsAddedAfterALoadLeaveTheReadRecordsInPlace)
+{
+  // The list is read with room to spare: the first objects an editor adds go into it
+  // instead of moving every record read.
+  const std::string bytes = bytesOf(MakeSampleTown({1200, 3}));
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    Outcome got = read(bytes, threads, false);
+    ASSERT_TRUE(got.content) << got.error;
+    TQelMapList& objects = got.content->objects;
+    const TQELMapObjectMem* first = &objects[0];
+    const Integer read = objects.Count();
+    for (Integer i = 0; i < read / 20; ++i)
+      objects.AddObjectMem(TQELMapObjectMem(objects[i]));
+    EXPECT_EQ(&objects[0], first);
+  }
+}
+
 }  // namespace
 }  // namespace korvane
