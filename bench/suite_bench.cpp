@@ -1358,9 +1358,9 @@ int runSuite(long objects, const QString& mapPath)
     result("post_object", objects, post, postBase, kPosts, kPosts);
   }
 
-  // Undoing the grouping of 10,000 objects: they come back at their places and the index is
-  // rebuilt once. Set up by grouping the last objects with the index off (the grouping
-  // command's way), then by redoing. The baseline deep-copies as many records.
+  // Undoing the grouping of 10,000 objects: they come back at their places, the list and the
+  // index's positions moved once. Set up by grouping the last objects with the index off,
+  // then by redoing. The baseline deep-copies as many records.
   const Integer groupSize = std::min<Integer>(10000, list.Count() / 2);
   if (groupSize >= 2) {
     std::vector<Integer> positions;
@@ -1392,8 +1392,8 @@ int runSuite(long objects, const QString& mapPath)
       keep(copies.Count());
     });
     result("undo_group", objects, undo, undoBase);
-    std::printf("INFO %ld: undo of a group of %d objects re-enters %d objects into the index\n", objects,
-                groupSize, list.Count());
+    std::printf("INFO %ld: undo of a group of %d objects puts them back among %d objects\n", objects, groupSize,
+                list.Count());
   }
 
   std::printf("MEMORY peak %ld %ld\n", objects, statusKb("VmHWM:"));

@@ -73,7 +73,7 @@ $1 == "MEMORY" { mem[$2, $3] = $4 }
 $1 == "INFO"   { info[++ninfo] = substr($0, 6) }
 END {
   ns = split(sizes, size, " ")
-  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_street_all risovan_street_bands risovan_whole risovan_whole_all risovan_whole_bands repaint find find_uniform find_centres find_uniform_all find_centres_all find_uniform_city find_centres_city window region adres drag drag_noguides", key, " ")
+  nrow = split("load load_parse save export export_mem import import_mem index risovan_street risovan_street_all risovan_street_bands risovan_whole risovan_whole_all risovan_whole_bands repaint find find_uniform find_centres find_uniform_all find_centres_all find_uniform_city find_centres_city window region adres drag drag_noguides undo_group", key, " ")
   label["load"] = "load (binary)";            label["save"] = "save (binary)"
   label["load_parse"] = "  vs a bare parse"
   label["export_mem"] = "  codec, 200 MB/s as base"; label["import_mem"] = "  codec, 200 MB/s as base"
@@ -90,6 +90,7 @@ END {
   label["region"] = "region, 300 vertices"
   label["drag"] = "drag move (pick)"
   label["drag_noguides"] = "  without guide lines"
+  label["undo_group"] = "undo of a 10,000 group"
   printf "Korvane benchmarks: median time per operation, baseline measured in the same run, ratio = time / baseline\n\n"
   line = sprintf("%-24s", "")
   for (j = 1; j <= ns; j++) line = line sprintf(" | %-29s", commas(size[j]) " objects")
