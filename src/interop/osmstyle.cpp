@@ -22,10 +22,10 @@ constexpr Integer cPharmacy = 105, cFood = 106, cClothes = 107, cFood2 = 108, cS
                   cHair = 115, cCulture = 116, cMedia = 100, cHome = 103, cCars = 102,
                   cComputers = 101;
 
-// Display planes, bottom to top.
+// Display planes, bottom to top (name labels go between buildings and notes, at the
+// importer's kLabelPlane).
 constexpr Integer pLanduse = -12, pGreen = -9, pWaterArea = -7, pRiver = -6, pRailArea = -8,
-                  pPath = -5, pStreet = -4, pMajor = -3, pRail = -2, pBuilding = 0,
-                  pLabel = 5, pNote = 10;
+                  pPath = -5, pStreet = -4, pMajor = -3, pRail = -2, pBuilding = 0, pNote = 10;
 
 constexpr TColor kBrickFill = 0x00A0B2D6, kBrickPen = 0x00546080;
 constexpr TColor kWoodFill = 0x00A0D6EC, kWoodPen = 0x00467896;

@@ -408,9 +408,9 @@ void TFormIconEdit::RisovanCurrentPic()
   TCanvas& canvas = preview_.Canvas();
   canvas.Brush.SetColor(clBtnFace);
   canvas.Brush.SetStyle(TBrushStyle::bsSolid);
-  canvas.FillRect(TRect(0, 0, w, h));
+  canvas.FillRect(TRect{0, 0, w, h});
   if (const TBitmap* icon = qelIcon_.GetBitmap(curNameLib_, curNamePic_))
-    canvas.StretchDraw(GetRectPicture(TRect(0, 0, w, h), icon), *icon);
+    canvas.StretchDraw(GetRectPicture(TRect{0, 0, w, h}, icon), *icon);
   Image->update();
 }
 
