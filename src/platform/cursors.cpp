@@ -51,9 +51,18 @@ void dropRegisteredCursors()
 }
 }  // namespace
 
+TScreen::~TScreen()
+{
+  // An application kept in a static made before the screen ends after it: its end must
+  // not reach the screen then. The cursors go with the screen, the application still there.
+  if (cleanupRegistered_ && QCoreApplication::instance() != nullptr)
+    qRemovePostRoutine(dropRegisteredCursors);
+}
+
 void TScreen::SetCursors(TCursor id, const QCursor& cursor)
 {
-  if (!cleanupRegistered_ && QCoreApplication::instance() != nullptr) {
+  // The routine clears the program's screen: only that one registers it.
+  if (!cleanupRegistered_ && this == Screen() && QCoreApplication::instance() != nullptr) {
     qAddPostRoutine(dropRegisteredCursors);
     cleanupRegistered_ = true;
   }

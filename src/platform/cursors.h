@@ -50,6 +50,7 @@ inline constexpr TCursor crSize = crSizeAll;
 class TScreen {
  public:
   TScreen() = default;
+  ~TScreen();
   TScreen(const TScreen&) = delete;
   TScreen& operator=(const TScreen&) = delete;
 
