@@ -48,6 +48,7 @@
 #include "view/maprenderer.h"
 #include "view/mapview.h"
 #include "view/paintbands.h"
+#include "support/plain_hosts.h"
 
 using namespace korvane;
 
@@ -55,20 +56,6 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-class Hosts final : public PaintHost, public PipelineHost {
- public:
-  Hosts()
-  {
-    icon.SetSize(16, 16);
-    icon.Canvas().Brush.SetColor(clRed);
-    icon.Canvas().FillRect({0, 0, 16, 16});
-  }
-  const TBitmap& GetIcon(const AnsiString&, const AnsiString&) override { return icon; }
-  bool Filter() const override { return false; }
-  bool GetFilterMassiv(Integer) const override { return true; }
-  TBitmap icon;
-};
 
 //! Resident memory in KiB, from /proc/self/status.
 long residentKiB()
@@ -103,7 +90,7 @@ long soak(const TQelMapList& objects, const std::vector<TQelMapPoint>& anchors, 
 {
   TQelMapIndex index{objects};
   index.SetActive(true);
-  Hosts hosts;
+  korvane::testing::RedIconHosts hosts;
   // With --fresh the renderer, its band pool and so the pool's threads with all they keep
   // per thread, are made anew every so many rebuilds.
   std::unique_ptr<MapRenderer> renderer;

@@ -23,6 +23,7 @@
 #include "platform/streams.h"
 #include "support/map_builder.h"
 #include "support/map_fixtures.h"
+#include "support/test_streams.h"
 
 namespace korvane {
 namespace {
@@ -35,36 +36,6 @@ std::string bytesOf(const MapFileContent& c)
   WriteMapFile(s, c.header, c.streets, c.objects);
   return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
 }
-
-//! A memory stream that says it holds more bytes than it gives: its reads end `missing`
-//! bytes before its size.
-class ShortStream final : public TStream {
- public:
-  ShortStream(std::string bytes, std::int64_t missing) : bytes_(std::move(bytes)), missing_(missing) {}
-  Integer Read(void* buffer, Integer count) override
-  {
-    const std::int64_t end = std::int64_t(bytes_.size()) - missing_;
-    const auto n = static_cast<Integer>(std::max<std::int64_t>(0, std::min<std::int64_t>(count, end - pos_)));
-    if (n > 0)
-      std::memcpy(buffer, bytes_.data() + pos_, std::size_t(n));
-    pos_ += n;
-    return n;
-  }
-  Integer Write(const void*, Integer) override { return 0; }
-  int64 Seek(int64 offset, TSeekOrigin origin) override
-  {
-    pos_ = (origin == soBeginning ? 0 : origin == soCurrent ? pos_ : int64(bytes_.size())) + offset;
-    return pos_;
-  }
-  [[nodiscard]] int64 Position() const override { return pos_; }
-  [[nodiscard]] int64 Size() const override { return int64(bytes_.size()); }
-  void SetSize(int64) override {}
-
- private:
-  std::string bytes_;
-  std::int64_t missing_;
-  int64 pos_ = 0;
-};
 
 enum class From { Memory, File, Short };
 
@@ -97,7 +68,7 @@ Outcome read(const std::string& bytes, int threads, bool withCanvas, From from =
     }
     s = std::make_unique<TFileStream>(path, fmOpenRead);
   } else if (from == From::Short) {
-    s = std::make_unique<ShortStream>(bytes, 1000);
+    s = std::make_unique<PartialStream>(bytes, PartialStream::kWhole, 1000);
   } else {
     s = std::make_unique<TMemoryStream>(bytes);
   }

@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "model/sampletown.h"
+#include "support/test_streams.h"
 
 using namespace korvane;
+using korvane::testing::PartialStream;
 
 namespace {
 
@@ -141,36 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  14975286934813400431ull}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
-//! A stream that hands out at most `piece` bytes per read, as a pipe or a socket may: lines
-//! then end in another block than the one they start in, CR and LF fall apart.
-class PieceStream final : public TStream {
- public:
-  PieceStream(std::string bytes, Integer piece) : data_(std::move(bytes)), piece_(piece) {}
-  Integer Read(void* buffer, Integer count) override
-  {
-    const auto n = Integer(std::min<int64>({int64(count), int64(piece_), Size() - pos_}));
-    if (n <= 0)
-      return 0;
-    std::memcpy(buffer, data_.data() + pos_, std::size_t(n));
-    pos_ += n;
-    return n;
-  }
-  Integer Write(const void*, Integer) override { return 0; }
-  int64 Seek(int64 offset, TSeekOrigin origin) override
-  {
-    pos_ = origin == soBeginning ? offset : origin == soCurrent ? pos_ + offset : Size() + offset;
-    return pos_;
-  }
-  [[nodiscard]] int64 Position() const override { return pos_; }
-  [[nodiscard]] int64 Size() const override { return int64(data_.size()); }
-  void SetSize(int64) override {}
-
- private:
-  std::string data_;
-  Integer piece_;
-  int64 pos_ = 0;
-};
-
 TEST(TextFormatPieces, ReadingInPiecesGivesWhatReadingFromMemoryGives)
 {
   static const MapFileContent town = fractionalTown();
@@ -188,7 +160,7 @@ TEST(TextFormatPieces, ReadingInPiecesGivesWhatReadingFromMemoryGives)
 
   for (const Integer piece : {1, 7, 4096, 1 << 20, 3 << 19}) {
     SCOPED_TRACE(piece);
-    PieceStream s(bytes, piece);
+    PartialStream s(bytes, piece);
     const MapFileContent back = ImportText(s, {});
     TMemoryStream again;
     WriteMapFile(again, back.header, back.streets, back.objects);
@@ -211,7 +183,7 @@ TEST(TextFormatPieces, ErrorsNameTheSameLineWhenReadInPieces)
                {&longLine, 3 << 19, 7, "\"ZAMETKA=xxx"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.piece);
-    PieceStream s(*c.text, c.piece);
+    PartialStream s(*c.text, c.piece);
     try {
       (void)ImportText(s, {});
       ADD_FAILURE() << "no error";

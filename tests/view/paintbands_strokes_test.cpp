@@ -18,26 +18,13 @@
 #include "view/paintbands.h"
 #include "support/map_builder.h"
 #include "support/golden.h"
+#include "support/plain_hosts.h"
 #include "band_render.h"
 
 namespace korvane {
 namespace {
 
 using namespace korvane::testing;
-
-class Hosts final : public PaintHost, public PipelineHost {
- public:
-  Hosts()
-  {
-    icon.SetSize(16, 16);
-    icon.Canvas().Brush.SetColor(clRed);
-    icon.Canvas().FillRect({0, 0, 16, 16});
-  }
-  const TBitmap& GetIcon(const AnsiString&, const AnsiString&) override { return icon; }
-  bool Filter() const override { return false; }
-  bool GetFilterMassiv(Integer) const override { return true; }
-  TBitmap icon;
-};
 
 //! Up and down between y0 and y1 from x0 to x1, a vertex every step.
 Vertices zigZag(Single x0, Single x1, Single step, Single y0, Single y1)
@@ -94,7 +81,7 @@ struct Scene {
 
   TQelMapList objects;
   TQelMapIndex index{objects};
-  Hosts hosts;
+  RedIconHosts hosts;
   MapRenderer renderer{objects, index, hosts, hosts};
   MapView view;
   DrawLists lists;
