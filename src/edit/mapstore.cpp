@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "platform/rtl.h"
 
 namespace korvane {
@@ -34,24 +36,52 @@ void MapStore::insertAt(Integer p, const TQELMapObjectMem& Obj)
   index.AddObject(p);
 }
 
-void MapStore::removeMany(std::span<const Integer> Positions)
+bool AscendStrictly(std::span<const Integer> Positions)
 {
-  for (std::size_t i = 0; i < Positions.size(); ++i)
-    if (Positions[i] < 0 || Positions[i] >= objects.Count() || (i > 0 && Positions[i] <= Positions[i - 1]))
-      positionError(Positions[i], objects.Count());
+  return std::adjacent_find(Positions.begin(), Positions.end(), [](Integer a, Integer b) { return a >= b; }) ==
+         Positions.end();
+}
+
+std::vector<TQELMapObjectMem> MapStore::removeMany(std::span<const Integer> Positions)
+{
+  std::vector<TQELMapObjectMem> taken(Positions.size());
+  if (!AscendStrictly(Positions)) {
+    for (std::size_t i = Positions.size(); i-- > 0;) {
+      const Integer p = Positions[i];
+      if (p < 0 || p >= objects.Count())
+        positionError(p, objects.Count());
+      taken[i] = objects[p];
+      removeAt(p);
+    }
+    return taken;
+  }
+  if (Positions.empty())
+    return taken;
+  if (Positions.front() < 0)
+    positionError(Positions.front(), objects.Count());
+  if (Positions.back() >= objects.Count())
+    positionError(Positions.back(), objects.Count());
   // The index first, while the list still holds every object where it lies: the objects
   // leave it, then the positions above them move down, all in one pass.
-  for (const Integer p : Positions) {
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const Integer p = Positions[i];
+    taken[i] = objects[p];
     TRect cells{0, 0, -1, -1};
     index.GetRect(p, cells);
     index.DelObject(cells, p);
   }
   index.DecFromMany(Positions);
   objects.DeleteObjects(Positions);
+  return taken;
 }
 
 void MapStore::insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs)
 {
+  if (!AscendStrictly(Positions) && Positions.size() == Objs.size()) {
+    for (std::size_t i = 0; i < Positions.size(); ++i)
+      insertAt(Positions[i], Objs[i]);
+    return;
+  }
   // The list checks the positions before it changes; the positions the index holds then
   // move up in one pass, and each object is entered at its place, as insertAt enters it.
   objects.InsertObjects(Positions, Objs);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "model/mapfile.h"
 #include "model/mapindex.h"
@@ -15,6 +16,9 @@
 #include "model/mapobject.h"
 
 namespace korvane {
+
+//! True when the positions ascend strictly: a change at all of them can be made in one pass.
+[[nodiscard]] bool AscendStrictly(std::span<const Integer> Positions);
 
 struct MapStore {
   TQelMapList& objects;
@@ -31,14 +35,15 @@ struct MapStore {
   //! Inserts Obj before position p (0 .. count) and enters it into the index. Raises
   //! EListError for a position outside that range, changing nothing.
   void insertAt(Integer p, const TQELMapObjectMem& Obj);
-  //! removeAt of every position of Positions (ascending strictly) from the last, with the
-  //! list and the index's positions changed in one pass each. Raises EListError for a position outside the list or out of
-  //! order, changing nothing.
-  void removeMany(std::span<const Integer> Positions);
-  //! insertAt(Positions[i], Objs[i]) for each i in turn (Positions ascending strictly, as
-  //! TQelMapList::InsertObjects takes them), with the list and the index's positions
-  //! changed in one pass each. Raises
-  //! EListError for positions it does not take, changing nothing.
+  //! removeAt of every position of Positions from the last; answers the records taken out
+  //! (sharing their data), in the order of Positions. Positions that ascend strictly move
+  //! the list and the index's positions in one pass each, and a position outside the list
+  //! then raises EListError before anything changes.
+  std::vector<TQELMapObjectMem> removeMany(std::span<const Integer> Positions);
+  //! insertAt(Positions[i], Objs[i]) for each i in turn. Positions that ascend strictly (the
+  //! places the objects end at, as TQelMapList::InsertObjects takes them) move the list and
+  //! the index's positions in one pass each, and positions it cannot take then raise
+  //! EListError before anything changes.
   void insertMany(std::span<const Integer> Positions, std::span<const TQELMapObjectMem> Objs);
   //! Overwrites the record at p (0 .. count-1) with Obj, moving its index entries from the
   //! stored box to Obj's. Raises EListError for a position outside the list.

@@ -37,19 +37,13 @@ class BulkIndex {
   bool off_;
 };
 
-//! True when the positions ascend strictly.
-bool ascending(std::span<const Integer> I)
-{
-  return std::adjacent_find(I.begin(), I.end(), [](Integer a, Integer b) { return a >= b; }) == I.end();
-}
-
 //! A grouping or ungrouping of many positions that do not ascend is undone and redone one
 //! object at a time, each shifting every position the index holds: the index is rebuilt
 //! once instead. Ascending positions (as the commands record them) move in one pass.
 bool isBulk(const TOperationUndo& S)
 {
   return (S.Operation == uGroup || S.Operation == uUnGroup) && S.Indexes.size() > UndoJournal::kBulkPositions &&
-         !ascending(S.Indexes);
+         !AscendStrictly(S.Indexes);
 }
 
 }  // namespace
@@ -206,14 +200,9 @@ bool UndoJournal::undo(MapStore& Store)
     // The step keeps its own copy, to be recorded again when the change is redone.
     Store.insertAt(I[std::size_t(i)], TQelMapList::CopyObject(S.Objects[i]));
   };
-  // Every recorded object back at its place: in one pass over the list when the places
-  // ascend (as a selection's do), else one after the other.
+  // Every recorded object back at its place (in one pass when the places ascend, as a
+  // selection's do); the step keeps its own copies.
   const auto putAll = [&] {
-    if (!ascending(I)) {
-      for (Integer i = 0; i < Integer(I.size()); ++i)
-        put(i);
-      return;
-    }
     std::vector<TQELMapObjectMem> copies;
     copies.reserve(I.size());
     for (Integer i = 0; i < Integer(I.size()); ++i)
@@ -247,24 +236,13 @@ bool UndoJournal::undo(MapStore& Store)
       take(Store.count() - 1);
       putAll();
       break;
-    case uUnGroup: {
+    case uUnGroup:
       put(0);
-      // after[0] is the group's place holder: the members are taken from the last, in one
-      // pass when their places ascend.
+      // after[0] is the group's place holder; the members follow in their order.
       r.after.AddObjectMem(TQELMapObjectMem{});
-      const std::span<const Integer> members(I.begin() + 1, I.end());
-      if (ascending(members)) {
-        for (const Integer p : members)
-          r.after.AddObjectMem(TQelMapList::CopyObject(Store.objects[p]));
-        Store.removeMany(members);
-        break;
-      }
-      for (Integer i = k - 1; i >= 1; --i) {
-        r.after.InsertObjectMem(1, TQelMapList::CopyObject(Store.objects[I[std::size_t(i)]]));
-        Store.removeAt(I[std::size_t(i)]);
-      }
+      for (const TQELMapObjectMem& m : Store.removeMany(std::span<const Integer>(I).subspan(1)))
+        r.after.AddObjectMem(TQelMapList::CopyObject(m));
       break;
-    }
     case uFront:
       put(0);
       take(Store.count() - 1);
@@ -283,22 +261,13 @@ void UndoJournal::reapply(MapStore& Store, const RedoStep& R)
   const Positions& I = R.step.Indexes;
   const Integer k = Integer(I.size());
   const BulkIndex bulk(Store.index, isBulk(R.step));
-  // The recorded objects out of the list, from the last: in one pass when they ascend.
-  const auto removeAll = [&] {
-    if (ascending(I)) {
-      Store.removeMany(I);
-      return;
-    }
-    for (Integer i = k - 1; i >= 0; --i)
-      Store.removeAt(I[std::size_t(i)]);
-  };
   switch (R.step.Operation) {
     case uModify:
       for (Integer i = k - 1; i >= 0; --i)
         Store.replaceAt(I[std::size_t(i)], R.after[i]);
       break;
     case uDelete:
-      removeAll();
+      (void)Store.removeMany(I);
       break;
     case uAppend:
     case uCopy:
@@ -306,19 +275,14 @@ void UndoJournal::reapply(MapStore& Store, const RedoStep& R)
         Store.insertAt(I[std::size_t(i)], R.after[i]);
       break;
     case uGroup:
-      removeAll();
+      (void)Store.removeMany(I);
       (void)Store.append(R.after[0]);
       break;
-    case uUnGroup: {
-      const std::span<const Integer> members(I.begin() + 1, I.end());
-      if (ascending(members))
-        Store.insertMany(members, std::span<const TQELMapObjectMem>(R.after.begin() + 1, R.after.end()));
-      else
-        for (Integer i = 1; i < k; ++i)
-          Store.insertAt(I[std::size_t(i)], R.after[i]);
+    case uUnGroup:
+      Store.insertMany(std::span<const Integer>(I).subspan(1),
+                       std::span<const TQELMapObjectMem>(R.after.begin() + 1, R.after.end()));
       Store.removeAt(I[0]);
       break;
-    }
     case uFront:
       (void)Store.append(R.after[0]);
       Store.removeAt(I[0]);

@@ -893,9 +893,6 @@ void readTopLevelInParallel(Source& src, const MapReadOptions& options, TQelMapL
   into.AdoptUnseen(count);
 }
 
-//! A list is read with room for at most as many records as an Integer counts.
-constexpr std::int64_t kMaxRecordsReserved = std::numeric_limits<Integer>::max();
-
 //! The versions the format has had: 8 holds objects, the older ones are read for their
 //! header and streets.
 constexpr Integer kOldestMapFileVersion = 1;
@@ -1195,7 +1192,8 @@ MapFileContent ReadMapFile(TStream& s, const MapReadOptions& options)
     // Room for the records (the counts were checked against the stream) and a sixteenth
     // more, so that the first objects added after a load do not move the whole array. The
     // extra room of a large array costs no memory until it is written to.
-    content.objects.reserve(Integer(std::min<std::int64_t>(std::int64_t(h.Count) * 17 / 16, kMaxRecordsReserved)));
+    content.objects.reserve(
+        Integer(std::min<std::int64_t>(std::int64_t(h.Count) * 17 / 16, std::numeric_limits<Integer>::max())));
     if (const int threads = decodeThreadsFor(options, src.left()); threads > 1 && h.Count > 1) {
       readTopLevelInParallel(src, options, content.objects, h.Count, progress, &content.extent, threads);
     } else {

@@ -35,14 +35,20 @@ void extend(TRect& bounds, bool& empty, const TRect& r)
   }
 }
 
-//! The box a shape's outline runs along: its pixels left ... right - 1, drawn inside the box
-//! for a wide psInsideFrame pen.
 //! v kept within an Integer: bounds near an end of the range stop there.
 Integer saturated(std::int64_t v)
 {
   return Integer(std::clamp<std::int64_t>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
+//! r moved by (dx, dy), its edges kept within an Integer.
+TRect shifted(const TRect& r, std::int64_t dx, std::int64_t dy)
+{
+  return {saturated(r.Left + dx), saturated(r.Top + dy), saturated(r.Right + dx), saturated(r.Bottom + dy)};
+}
+
+//! The box a shape's outline runs along: its pixels left ... right - 1, drawn inside the box
+//! for a wide psInsideFrame pen.
 TRect frameOf(const TRect& box, const PenData& pen)
 {
   const std::int64_t d = pen.style == TPenStyle::psInsideFrame && pen.width > 1 ? pen.width / 2 : 0;
@@ -585,7 +591,8 @@ void TCanvas::pathBox(const TRect& box, bool round)
   }
   const TRect f = frameOf(box, Pen.data_);
   if (round) {
-    engine_->addPathFigure(EllipsePolygon({f.Left, f.Top, saturated(std::int64_t(f.Right) + 1), saturated(std::int64_t(f.Bottom) + 1)}), true);
+    engine_->addPathFigure(
+        EllipsePolygon({f.Left, f.Top, saturated(std::int64_t(f.Right) + 1), saturated(std::int64_t(f.Bottom) + 1)}), true);
   } else {
     const TPoint ring[4] = {{f.Left, f.Top}, {f.Right, f.Top}, {f.Right, f.Bottom}, {f.Left, f.Bottom}};
     engine_->addPathFigure(ring, 4, true);
@@ -696,9 +703,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
   if (pixels == nullptr)
     return;
   const TPoint o = source.windowOrg_;
-  const TRect device{saturated(std::int64_t(sourceRect.Left) - o.X), saturated(std::int64_t(sourceRect.Top) - o.Y),
-                     saturated(std::int64_t(sourceRect.Right) - o.X), saturated(std::int64_t(sourceRect.Bottom) - o.Y)};
-  drawImage(dest, *pixels, device, false);
+  drawImage(dest, *pixels, shifted(sourceRect, -std::int64_t(o.X), -std::int64_t(o.Y)), false);
 }
 
 // ---- paths --------------------------------------------------------------------------------
@@ -753,8 +758,7 @@ void TCanvas::ClearClipRect()
 TRect TCanvas::ClipRect() const
 {
   TRect r = hasClip_ ? clip_ : TRect{0, 0, engine_->deviceCaps(HORZRES), engine_->deviceCaps(VERTRES)};
-  return {saturated(std::int64_t(r.Left) + windowOrg_.X), saturated(std::int64_t(r.Top) + windowOrg_.Y),
-          saturated(std::int64_t(r.Right) + windowOrg_.X), saturated(std::int64_t(r.Bottom) + windowOrg_.Y)};
+  return shifted(r, windowOrg_.X, windowOrg_.Y);
 }
 
 TPoint TCanvas::SetWindowOrg(Integer x, Integer y)
