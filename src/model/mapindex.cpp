@@ -95,6 +95,32 @@ double sizeOf(const TQELMapObjectMem& o)
   return std::max(std::fabs(double(o.X) - o.X2), std::fabs(double(o.Y) - o.Y2));
 }
 
+//! Where a stored position goes when the objects at Removed (ascending strictly) leave the
+//! list, as DecFrom from the last of them moves it: down by the removed positions up to it.
+struct AfterRemoval {
+  std::span<const Integer> removed;
+  [[nodiscard]] Integer operator()(Integer p) const
+  {
+    return p - Integer(std::upper_bound(removed.begin(), removed.end(), p) - removed.begin());
+  }
+};
+
+//! Where a stored position goes when objects are inserted to end at Inserted (ascending
+//! strictly), as IncFrom of each in turn moves it: up by the insertions whose place, less
+//! those before them, is at most p.
+struct AfterInsertion {
+  std::vector<Integer> base;
+  explicit AfterInsertion(std::span<const Integer> Inserted) : base(Inserted.size())
+  {
+    for (std::size_t i = 0; i < Inserted.size(); ++i)
+      base[i] = Inserted[i] - Integer(i);
+  }
+  [[nodiscard]] Integer operator()(Integer p) const
+  {
+    return p + Integer(std::upper_bound(base.begin(), base.end(), p) - base.begin());
+  }
+};
+
 }  // namespace
 
 // The R-trees: one over the boxes of every entered object but the notes, one over the
@@ -296,7 +322,7 @@ struct TQelMapIndex::Fast {
   //! afterwards. Positions that land outside the table become strays, or join them.
   //! Outside the identity shortcut only (keepTable first).
   template <class To>
-  void remapAll(To to, std::size_t size)
+  void remapAll(const To& to, std::size_t size)
   {
     for (Integer& p : pos)
       if (p != kFreeSlot)
@@ -319,27 +345,16 @@ struct TQelMapIndex::Fast {
     for (const auto& [p, chain] : outside)
       attach(p, chain);
   }
-  //! shift(N, -1) for every N of Removed (ascending strictly) from the last.
-  void shiftDown(std::span<const Integer> Removed)
+  //! shift(N, -1) for every N of the removed positions from the last.
+  void shiftDown(const AfterRemoval& to)
   {
-    const auto to = [Removed](Integer p) {
-      return p - Integer(std::upper_bound(Removed.begin(), Removed.end(), p) - Removed.begin());
-    };
     keepTable();
-    const auto inTableBefore = std::lower_bound(Removed.begin(), Removed.end(), Integer(slotOf.size()));
-    remapAll(to, slotOf.size() - std::size_t(inTableBefore - Removed.begin()));
+    const auto inTableBefore = std::lower_bound(to.removed.begin(), to.removed.end(), Integer(slotOf.size()));
+    remapAll(to, slotOf.size() - std::size_t(inTableBefore - to.removed.begin()));
   }
-  //! shift(Inserted[i], +1) for each i in turn (Inserted ascending strictly, from 0 on). A
-  //! position p ends at p plus the insertions whose place, less those before them, is at
-  //! most p.
-  void shiftUp(std::span<const Integer> Inserted)
+  //! shift(Inserted[i], +1) for each i in turn (Inserted ascending strictly, from 0 on).
+  void shiftUp(const AfterInsertion& to, std::span<const Integer> Inserted)
   {
-    std::vector<Integer> base(Inserted.size());
-    for (std::size_t i = 0; i < Inserted.size(); ++i)
-      base[i] = Inserted[i] - Integer(i);
-    const auto to = [&base](Integer p) {
-      return p + Integer(std::upper_bound(base.begin(), base.end(), p) - base.begin());
-    };
     // An insertion grows the table when it falls inside it, as the table then is.
     keepTable();
     std::size_t size = slotOf.size();
@@ -663,21 +678,18 @@ void TQelMapIndex::DecFromMany(std::span<const Integer> Removed)
 {
   if (!active_ || Removed.empty())
     return;
-  forEachItem([Removed](Integer& v) {
-    v -= Integer(std::upper_bound(Removed.begin(), Removed.end(), v) - Removed.begin());
-  });
-  fast_->shiftDown(Removed);
+  const AfterRemoval to{Removed};
+  forEachItem([&to](Integer& v) { v = to(v); });
+  fast_->shiftDown(to);
 }
 
 void TQelMapIndex::IncFromMany(std::span<const Integer> Inserted)
 {
   if (!active_ || Inserted.empty())
     return;
-  std::vector<Integer> base(Inserted.size());
-  for (std::size_t i = 0; i < Inserted.size(); ++i)
-    base[i] = Inserted[i] - Integer(i);
-  forEachItem([&base](Integer& v) { v += Integer(std::upper_bound(base.begin(), base.end(), v) - base.begin()); });
-  fast_->shiftUp(Inserted);
+  const AfterInsertion to(Inserted);
+  forEachItem([&to](Integer& v) { v = to(v); });
+  fast_->shiftUp(to, Inserted);
 }
 
 void TQelMapIndex::Renum(Integer Old, Integer New)
